@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "print/fHelp.h"
 
 #include "data/program_files.h"

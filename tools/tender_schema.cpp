@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/tender_schema.h"
 
 #include "jet/error.h"
