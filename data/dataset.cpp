@@ -74,6 +74,12 @@ QVariant toVariant(const jet::Value& value) {
     return {}; // null; other kinds never pass the field list check
 }
 
+SnapshotRow::SnapshotRow(jet::RowId rowId, const jet::Row& row) : id(rowId) {
+    columns.reserve(row.size());
+    for (const jet::Value& value : row)
+        columns.push_back(toVariant(value));
+}
+
 std::size_t ColumnPick::place(std::size_t column) {
     const auto found = std::find(columns_.begin(), columns_.end(), column);
     if (found != columns_.end())
@@ -170,12 +176,13 @@ void Dataset::open() {
         Record record{row.id, std::vector<QVariant>(fields_.size())};
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             if (placeOf[i])
-                record.values[i] = toVariant(row.columns.at(*placeOf[i]));
+                record.values[i] = row.columns.at(*placeOf[i]);
             else if (fields_[i]->kind() == FieldKind::Derived)
                 record.values[i] = row.derived.value(fields_[i]->name());
         }
         // Freed as it is copied, so that the records take the room the rows leave.
-        row = SnapshotRow{};
+        row.columns = {};
+        row.derived = {};
         records.push_back(std::move(record));
     }
 

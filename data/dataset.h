@@ -34,18 +34,22 @@ private:
     std::vector<std::size_t> columns_;
 };
 
+// A value of the engine as a field holds it: null, a number, a yes/no or a text (UTF-8 or UTF-16).
+QVariant toVariant(const jet::Value& value);
+
 // One row of a query result: where it lives in its table, the values of the picked columns in
-// the pick's order, and the values the query derived, by field name.
+// the pick's order as fields hold them, and the values the query derived, by field name. The
+// values are taken over while the engine's row is at hand, so that a lot's texts are never
+// held in both forms at once.
 struct SnapshotRow {
+    SnapshotRow(jet::RowId id, const jet::Row& row);
+
     jet::RowId id;
-    jet::Row columns;
+    std::vector<QVariant> columns;
     QVariantMap derived;
 };
 
 class Dataset;
-
-// A value of the engine as a field holds it: null, a number, a yes/no or a text (UTF-8 or UTF-16).
-QVariant toVariant(const jet::Value& value);
 
 // Runs a dataset's query over its table and returns the rows in their final order, each holding
 // the columns of the pick, to which the query adds those it needs for itself before reading.

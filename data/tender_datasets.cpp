@@ -114,7 +114,7 @@ Query specsQuery(bool withNoDds) {
         database.scan(
             table, pick.columns(),
             [&](jet::RowId id, const jet::Row& row) {
-                SnapshotRow snapshot{id, row, {}};
+                SnapshotRow snapshot(id, row);
                 if (noDds) {
                     const auto* flag = std::get_if<bool>(&row[*noDds]);
                     snapshot.derived.insert(QStringLiteral("_NO_DDS"), flag != nullptr && *flag
@@ -140,26 +140,21 @@ struct SortKey {
 
 // The ordering key of a code all of whose characters are ASCII, the letters lowered; std::nullopt
 // for a null code or any other.
-std::optional<std::string> foldedAsciiKey(const jet::Value& customCode) {
-    const auto fold = [](const auto& code) -> std::optional<std::string> {
-        constexpr std::size_t kWidth = 10;
-        const std::size_t size = code.size();
-        std::string folded(size < kWidth ? kWidth - size : 0, '0');
-        for (std::size_t i = 0; i < size; ++i) {
-            const auto c = static_cast<std::uint32_t>(
-                static_cast<std::make_unsigned_t<std::decay_t<decltype(code[i])>>>(code[i]));
-            if (c >= 0x80)
-                return std::nullopt;
-            if (i + kWidth >= size)
-                folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-        }
-        return folded;
-    };
-    if (const auto* text = std::get_if<std::u16string>(&customCode))
-        return fold(*text);
-    if (const auto* text = std::get_if<std::string>(&customCode))
-        return fold(*text);
-    return std::nullopt;
+std::optional<std::string> foldedAsciiKey(const QVariant& customCode) {
+    if (customCode.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString code = customCode.toString();
+    constexpr qsizetype kWidth = 10;
+    const qsizetype size = code.size();
+    std::string folded(static_cast<std::size_t>(size < kWidth ? kWidth - size : 0), '0');
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = code[i].unicode();
+        if (c >= 0x80)
+            return std::nullopt;
+        if (i + kWidth >= size)
+            folded += static_cast<char>(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+    }
+    return folded;
 }
 
 bool sortKeyBefore(const SortKey& a, const SortKey& b) {
@@ -179,7 +174,7 @@ void sortByCustomCode(std::vector<SnapshotRow>& rows, std::size_t customCode) {
     }
     if (!allAscii)
         for (SortKey& key : keys)
-            key.key = orderingKey(toVariant(rows[key.row].columns[customCode]));
+            key.key = orderingKey(rows[key.row].columns[customCode]);
     // Tenders list their positions in code order nearly always: then nothing moves.
     if (std::is_sorted(keys.begin(), keys.end(), sortKeyBefore))
         return;
@@ -241,20 +236,21 @@ Query lotsWithTotals(Connection& connection) {
 
         const std::size_t productCode = pick.place(columns[kProduct]);
         const std::size_t customCode = pick.place(columnIndex(table, "CUSTOM_CODE"));
-        std::vector<jet::Row> lotValues =
-            database.read(table, lotRows, pick.columns(), kTextsAsStored);
         std::vector<SnapshotRow> lots;
         lots.reserve(lotRows.size());
-        for (std::size_t i = 0; i < lotRows.size(); ++i) {
-            SnapshotRow lot{lotRows[i], std::move(lotValues[i]), {}};
-            const auto* code = std::get_if<std::int64_t>(&lot.columns[productCode]);
-            const LotTotals sums = code != nullptr ? totals.value(*code) : LotTotals{};
-            lot.derived.insert(QStringLiteral("_CENA"), variant(sums.price));
-            lot.derived.insert(QStringLiteral("_OBSHTA_CENA"), variant(sums.totalPrice));
-            lot.derived.insert(QStringLiteral("_OBSHT_BROI_POZICII"), variant(sums.positions));
-            lot.derived.insert(QStringLiteral("_OFERIRANI_POZICII"), variant(sums.offered));
-            lots.push_back(std::move(lot));
-        }
+        database.read(
+            table, lotRows, pick.columns(),
+            [&](jet::RowId id, const jet::Row& row) {
+                SnapshotRow lot(id, row);
+                const auto* code = std::get_if<std::int64_t>(&row[productCode]);
+                const LotTotals sums = code != nullptr ? totals.value(*code) : LotTotals{};
+                lot.derived.insert(QStringLiteral("_CENA"), variant(sums.price));
+                lot.derived.insert(QStringLiteral("_OBSHTA_CENA"), variant(sums.totalPrice));
+                lot.derived.insert(QStringLiteral("_OBSHT_BROI_POZICII"), variant(sums.positions));
+                lot.derived.insert(QStringLiteral("_OFERIRANI_POZICII"), variant(sums.offered));
+                lots.push_back(std::move(lot));
+            },
+            kTextsAsStored);
         sortByCustomCode(lots, customCode);
         return lots;
     };
@@ -280,19 +276,24 @@ std::optional<std::vector<SnapshotRow>> readPositions(const jet::Database& datab
                                                       const std::vector<jet::RowId>& ids,
                                                       std::int64_t lot, const ColumnPick& pick,
                                                       std::size_t masterCode) {
-    std::vector<jet::Row> read;
+    std::vector<SnapshotRow> rows;
+    rows.reserve(ids.size());
+    const jet::Value ofLot(lot);
+    bool stale = false;
     try {
-        read = database.read(table, ids, pick.columns(), kTextsAsStored);
+        database.read(
+            table, ids, pick.columns(),
+            [&](jet::RowId id, const jet::Row& row) {
+                stale = stale || row[masterCode] != ofLot;
+                if (!stale)
+                    rows.emplace_back(id, row);
+            },
+            kTextsAsStored);
     } catch (const jet::Error&) {
         return std::nullopt;
     }
-    std::vector<SnapshotRow> rows;
-    rows.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (read[i][masterCode] != jet::Value(lot))
-            return std::nullopt;
-        rows.push_back({ids[i], std::move(read[i]), {}});
-    }
+    if (stale)
+        return std::nullopt;
     return rows;
 }
 

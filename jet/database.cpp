@@ -213,11 +213,11 @@ Row Database::read(const TableDef& table, RowId id) const {
     return readRow(*file_, table, id);
 }
 
-std::vector<Row> Database::read(const TableDef& table, std::span<const RowId> ids,
-                                std::span<const std::size_t> columns, TextForm texts) const {
+void Database::read(const TableDef& table, std::span<const RowId> ids,
+                    std::span<const std::size_t> columns, const RowVisitor& visit,
+                    TextForm texts) const {
     checkColumns(table, columns);
-    std::vector<Row> rows;
-    rows.reserve(ids.size());
+    Row values;
     // The pages the rows lie on, in the order the rows come to them: the rows of a lot mostly
     // follow each other over consecutive pages, which are read together, as a scan reads them.
     std::vector<std::uint32_t> pages;
@@ -251,7 +251,6 @@ std::vector<Row> Database::read(const TableDef& table, std::span<const RowId> id
             page = file_->where(id.page);
         }
         const std::span<const std::uint8_t> bytes = rowBytes(*file_, table, id, *home, moved);
-        Row& values = rows.emplace_back();
         try {
             decodeColumns(*file_, table, bytes, columns, values, page, texts);
         } catch (const Error&) {
@@ -259,8 +258,8 @@ std::vector<Row> Database::read(const TableDef& table, std::span<const RowId> id
             decodeColumns(*file_, table, bytes, columns, values, file_->where(id), texts);
             throw;
         }
+        visit(id, values);
     }
-    return rows;
 }
 
 std::optional<std::vector<RowId>>

@@ -51,12 +51,13 @@ public:
     // One row by its id, following a relocation pointer. Throws Error when the id leads to a
     // deleted row or to no row of the table.
     Row read(const TableDef& table, RowId id) const;
-    // Rows by their ids, in the order given, each with only the values of `columns` (indexes
-    // into table.columns) in that order, as scan gives them; consecutive ids on one page read it
-    // once. Texts come in the form `texts` asks for.
-    std::vector<Row> read(const TableDef& table, std::span<const RowId> ids,
-                          std::span<const std::size_t> columns,
-                          TextForm texts = TextForm::Utf8) const;
+    // Visits rows by their ids, in the order given, each with only the values of `columns`
+    // (indexes into table.columns) in that order, as scan gives them; consecutive ids on one page
+    // read it once. Texts come in the form `texts` asks for. As in a scan, the row handed to
+    // `visit` is only lent: a lot read whole would otherwise hold every text twice at its peak.
+    void read(const TableDef& table, std::span<const RowId> ids,
+              std::span<const std::size_t> columns, const RowVisitor& visit,
+              TextForm texts = TextForm::Utf8) const;
     // The ids of the rows whose column `column` (an index into table.columns) holds `value`,
     // found through the file's index over that column alone: a few pages instead of a scan.
     // std::nullopt when the table has no such index or it cannot answer (a null value, a key
