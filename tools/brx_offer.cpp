@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -47,18 +48,28 @@ std::string helperPath(const char* name) {
 
 // The commands hold a lot's positions, and the offer made of them, in memory: for a large lot
 // tens of megabytes, touched about once each, at a page fault per 4 KiB page, which a virtual
-// machine charges dearly. glibc's malloc takes its memory in transparent huge pages, where the
-// kernel gives them on request, when the program is told so at its start; whatever else the
-// caller tells glibc stays as it is.
-void askForHugePages() {
-    static constexpr char kHugePages[] = "glibc.malloc.hugetlb=1";
-    const char* const tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables == nullptr || *tunables == '\0') {
-        ::setenv("GLIBC_TUNABLES", kHugePages, 1);
-        return;
+// machine charges dearly. Told so at its start, glibc's malloc takes its memory in transparent
+// huge pages, where the kernel gives them on request; it grows its heap in long strides, and
+// serves large blocks (a lot's records, the offer's room) from that heap, not from a fresh
+// mapping each, faulted in again and unmapped when freed. Whatever the caller tells glibc
+// itself stays as it is.
+void tuneMalloc() {
+    static constexpr std::string_view kTunables[] = {
+        "glibc.malloc.hugetlb=1",
+        "glibc.malloc.top_pad=33554432",
+        "glibc.malloc.mmap_threshold=33554432",
+    };
+    const char* const given = std::getenv("GLIBC_TUNABLES");
+    std::string tunables = given != nullptr ? given : "";
+    for (const std::string_view tunable : kTunables) {
+        const std::string_view name = tunable.substr(0, tunable.find('=') + 1);
+        if (tunables.find(name) != std::string::npos)
+            continue;
+        if (!tunables.empty())
+            tunables += ':';
+        tunables += tunable;
     }
-    if (std::strstr(tunables, "glibc.malloc.hugetlb") == nullptr)
-        ::setenv("GLIBC_TUNABLES", (std::string(tunables) + ':' + kHugePages).c_str(), 1);
+    ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
 }
 
 // The program that runs `command`; brx-offer-core runs xml and check, and answers a command
@@ -93,7 +104,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string helper = helperPath(programOf(argc > 1 ? argv[1] : ""));
-    askForHugePages();
+    tuneMalloc();
     std::fflush(stdout);
     ::execv(helper.c_str(), argv);
     std::fprintf(stderr,
