@@ -62,8 +62,8 @@ QString proposedSigningFile(const QString& folder, const QString& companyName,
                             const QString& lotCode) {
     QStringList names{QStringLiteral("Оферта.pdf")};
     for (const int offerType : {PriceOffer, TechnicalOffer}) {
-        const QString offer = OfferExport::proposedFileName(offerType, companyName, lotCode);
-        names << offer << QFileInfo(offer).completeBaseName() + QStringLiteral(".pdf");
+        names << OfferExport::proposedFileName(offerType, companyName, lotCode)
+              << OfferExport::proposedPrintName(offerType, companyName, lotCode);
     }
     QString newest;
     QDateTime newestTime;

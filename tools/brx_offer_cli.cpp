@@ -125,6 +125,13 @@ void ArgumentDialogs::showPreview(QDialog&) {
     throw data::Error(QStringLiteral("Преглед на печат не е възможен от командния ред."));
 }
 
+QString problemLine(const offercheck::Problem& problem) {
+    return QStringList{problem.lotCode, problem.positionCode, problem.field(),
+                       (problem.warning ? QStringLiteral("Предупреждение: ") : QString()) +
+                           problem.message}
+        .join(QLatin1Char('\t'));
+}
+
 // Qt's warnings about the environment it runs in (on a server without a session, XDG_RUNTIME_DIR
 // not set) would only blur brx-offer's own messages and break scripts that read standard error;
 // its errors still show.

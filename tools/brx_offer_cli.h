@@ -7,6 +7,7 @@
 
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "export/offer_check.h"
 #include "export/offer_export.h"
 #include "ui/dialogs.h"
 
@@ -108,6 +109,10 @@ private:
     bool storeImport_;
     bool failed_ = false;
 };
+
+// A problem of the offer check as brx-offer lists it: lot, position, value and message, separated
+// by tabs, a warning's message marked as one.
+QString problemLine(const offercheck::Problem& problem);
 
 using Command = std::function<int(const QStringList& args)>;
 
