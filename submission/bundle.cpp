@@ -246,8 +246,8 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
     const QDir folder(building.path());
 
     const std::vector<std::pair<BundleLot, QVariant>> lots = tender.lotsTakenPartIn();
-    // Per lot: four files written, two read back, and four signed and verified.
-    const int perLot = key ? 10 : 6;
+    // Per lot: four files written, two read back, and four signed and their signatures verified.
+    const int perLot = key ? 14 : 6;
     const int total = int(lots.size()) * perLot + 1;
     int done = 0;
     const auto step = [&](const QString& what) {
