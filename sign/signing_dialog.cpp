@@ -32,8 +32,9 @@ QString folderOf(const QString& path) {
 
 } // namespace
 
-SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWidget* parent)
-    : QDialog(parent), guard_(guard) {
+SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWidget* parent,
+                             Purpose purpose)
+    : QDialog(parent), guard_(guard), purpose_(purpose) {
     setObjectName(QStringLiteral("SigningDialog"));
     setWindowTitle(QStringLiteral("Подписване"));
     edtFile = new QLineEdit(proposedFile, this);
@@ -72,7 +73,8 @@ SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWi
     };
     memDetails->setAccessibleName(QStringLiteral("Данни на сертификата"));
     auto* grid = new QGridLayout;
-    grid->addWidget(captioned(QStringLiteral("Файл:"), *edtFile), 0, 0);
+    QLabel* fileCaption = captioned(QStringLiteral("Файл:"), *edtFile);
+    grid->addWidget(fileCaption, 0, 0);
     grid->addWidget(edtFile, 0, 1);
     grid->addWidget(btnFile, 0, 2);
     grid->addWidget(captioned(QStringLiteral("Сертификат:"), *lstCertificates), 1, 0, Qt::AlignTop);
@@ -83,8 +85,9 @@ SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWi
     certificateButtons->addStretch();
     grid->addLayout(certificateButtons, 1, 2);
     grid->addWidget(memDetails, 2, 1);
-    grid->addWidget(captioned(QStringLiteral("Доверени издатели\nза проверката:"), *edtTrust), 3,
-                    0);
+    QLabel* trustCaption =
+        captioned(QStringLiteral("Доверени издатели\nза проверката:"), *edtTrust);
+    grid->addWidget(trustCaption, 3, 0);
     grid->addWidget(edtTrust, 3, 1);
     grid->addWidget(btnTrust, 3, 2);
     auto* buttons = new QHBoxLayout;
@@ -104,10 +107,25 @@ SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWi
     connect(btnFile, &QPushButton::clicked, this, guarded(&SigningDialog::btnFileClick));
     connect(btnRefresh, &QPushButton::clicked, this, guarded(&SigningDialog::readTokens));
     connect(btnKeyFile, &QPushButton::clicked, this, guarded(&SigningDialog::btnKeyFileClick));
-    connect(btnSign, &QPushButton::clicked, this, guarded(&SigningDialog::btnSignClick));
+    if (purpose_ == Purpose::ChooseAKey) {
+        setWindowTitle(QStringLiteral("Подписване на подаването"));
+        for (QWidget* unused : std::initializer_list<QWidget*>{
+                 fileCaption, edtFile, btnFile, trustCaption, edtTrust, btnTrust, btnVerify})
+            unused->hide();
+        btnUnsigned = new QPushButton(QStringLiteral("Без подпис"), this);
+        btnUnsigned->setObjectName(QStringLiteral("btnUnsigned"));
+        btnUnsigned->setAutoDefault(false);
+        buttons->insertWidget(buttons->indexOf(btnClose), btnUnsigned);
+        btnClose->setText(QStringLiteral("Отказ"));
+        connect(btnSign, &QPushButton::clicked, this, &QDialog::accept);
+        connect(btnUnsigned, &QPushButton::clicked, this, [this] { done(kWithoutSignatures); });
+        connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    } else {
+        connect(btnSign, &QPushButton::clicked, this, guarded(&SigningDialog::btnSignClick));
+        connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    }
     connect(btnVerify, &QPushButton::clicked, this, guarded(&SigningDialog::btnVerifyClick));
     connect(btnTrust, &QPushButton::clicked, this, guarded(&SigningDialog::btnTrustClick));
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(lstCertificates, &QListWidget::currentRowChanged, this, [this] { showChoice(); });
     connect(edtFile, &QLineEdit::textChanged, this, [this] { showChoice(); });
     connect(edtFile, &QLineEdit::editingFinished, this, [this] { markStaleSignature(); });
@@ -165,7 +183,8 @@ void SigningDialog::showChoice() {
             text += QStringLiteral("\n\nНе може да се подписва с него: ") + refusal;
         memDetails->setPlainText(text);
     }
-    btnSign->setEnabled(choice && refusal.isEmpty() && !edtFile->text().trimmed().isEmpty());
+    btnSign->setEnabled(choice && refusal.isEmpty() &&
+                        (purpose_ == Purpose::ChooseAKey || !edtFile->text().trimmed().isEmpty()));
     btnVerify->setEnabled(!edtFile->text().trimmed().isEmpty());
 }
 
@@ -200,36 +219,41 @@ void SigningDialog::btnKeyFileClick() {
 }
 
 void SigningDialog::btnSignClick() {
-    const Choice* choice = chosen();
     const QString path = edtFile->text().trimmed();
-    if (!choice || path.isEmpty())
+    if (path.isEmpty())
         return;
     lblResult->clear();
+    const std::unique_ptr<SigningKey> key = openChosenKey();
+    if (!key)
+        return;
+    const QString written = signFile(*key, path);
+    lblResult->setText(QStringLiteral("Подписът е записан в „%1“.").arg(written));
+}
+
+std::unique_ptr<SigningKey> SigningDialog::openChosenKey() {
+    const Choice* choice = chosen();
+    if (!choice)
+        return nullptr;
     // Checked again here, not only when chosen: the dialog may have stood open past midnight.
     if (const QString refusal =
             signingRefusal(choice->certificate, QDateTime::currentDateTimeUtc());
         !refusal.isEmpty())
         throw data::Error(refusal);
-    std::unique_ptr<SigningKey> key;
     if (choice->onToken) {
         try {
-            key = SigningKey::onToken(*choice->onToken, [this](const QString& prompt) {
+            return SigningKey::onToken(*choice->onToken, [this](const QString& prompt) {
                 return guard_.dialogs().askPin(prompt);
             });
         } catch (const Cancelled&) {
-            return;
+            return nullptr;
         }
-    } else {
-        key = openKeyFile(choice->keyFile);
-        if (!key)
-            return;
-        if (key->certificate().der != choice->certificate.der)
-            throw data::Error(QStringLiteral("Сертификатът в „%1“ вече не е показаният: изберете "
-                                             "файла отново.")
-                                  .arg(choice->keyFile));
     }
-    const QString written = signFile(*key, path);
-    lblResult->setText(QStringLiteral("Подписът е записан в „%1“.").arg(written));
+    std::unique_ptr<SigningKey> key = openKeyFile(choice->keyFile);
+    if (key && key->certificate().der != choice->certificate.der)
+        throw data::Error(QStringLiteral("Сертификатът в „%1“ вече не е показаният: изберете "
+                                         "файла отново.")
+                              .arg(choice->keyFile));
+    return key;
 }
 
 void SigningDialog::btnVerifyClick() {

@@ -20,13 +20,24 @@ namespace sign {
 
 // "Подписване": the bidder chooses the file and the certificate (from the cards present or a
 // .p12/.pfx file), sees the certificate, types the PIN in the program's own PIN dialog and gets
-// FILE.p7s beside the file; or checks the signature beside a file.
+// FILE.p7s beside the file; or checks the signature beside a file. Made to choose a key alone, it
+// shows only the certificates: "Подписване" accepts the choice and "Без подпис" ends with
+// kWithoutSignatures, for work that signs many files with one PIN.
 class SigningDialog : public QDialog {
     Q_OBJECT
 public:
+    enum class Purpose { SignAFile, ChooseAKey };
+    static constexpr int kWithoutSignatures = 2;
+
     // `proposedFile`: the file offered for signing, empty for none.
-    SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWidget* parent = nullptr);
+    SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWidget* parent = nullptr,
+                  Purpose purpose = Purpose::SignAFile);
     ~SigningDialog() override;
+
+    // The key of the chosen certificate, its PIN or password asked once through the dialogs;
+    // nullptr when there is no choice or the bidder cancelled. A certificate that cannot sign now
+    // is refused with the reason (data::Error), before its PIN is asked.
+    std::unique_ptr<SigningKey> openChosenKey();
 
     // Reads the certificates of the cards present again, for a card put in after opening.
     void readTokens();
@@ -50,6 +61,7 @@ public:
     QLineEdit* edtTrust;
     QPushButton* btnTrust;
     QPushButton* btnClose;
+    QPushButton* btnUnsigned = nullptr; // when choosing a key alone
 
 private:
     // A certificate of the list: on a card, or in a .p12/.pfx file, whose password is asked
@@ -71,6 +83,7 @@ private:
     const Choice* chosen() const;
 
     ErrorGuard& guard_;
+    Purpose purpose_;
     std::vector<Choice> choices_;
 };
 

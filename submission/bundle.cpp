@@ -217,6 +217,12 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
     Tender tender(tenderFile);
     passCheck(tender, dialogs);
 
+    const std::vector<std::pair<BundleLot, QVariant>> lots = tender.lotsTakenPartIn();
+    if (lots.empty())
+        throw data::Error(
+            QStringLiteral("Не участвате в нито една обособена позиция: няма какво да се подаде.") +
+            kStoppedHere);
+
     Bundle bundle;
     bundle.tender = tender.specsText("IME_NA_KONKURSA");
     bundle.company = tender.specsText("IME_NA_FIRMATA");
@@ -228,11 +234,12 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
             QStringLiteral("Папката „%1“ вече съществува; в нея нищо не се записва.").arg(target) +
             kStoppedHere);
 
-    std::unique_ptr<sign::SigningKey> key;
-    if (openKey) {
-        key = openKey();
-        if (!key)
-            throw Stopped();
+    const std::unique_ptr<sign::SigningKey> key = openKey ? openKey() : nullptr;
+    if (key) {
+        if (const QString refusal =
+                sign::signingRefusal(key->certificate(), QDateTime::currentDateTimeUtc());
+            !refusal.isEmpty())
+            throw data::Error(refusal + kStoppedHere);
         bundle.signer = key->certificate().subject;
     }
 
@@ -245,7 +252,6 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
     ::chmod(QFile::encodeName(building.path()).constData(), 0777 & ~mask);
     const QDir folder(building.path());
 
-    const std::vector<std::pair<BundleLot, QVariant>> lots = tender.lotsTakenPartIn();
     // Per lot: four files written, two read back, and four signed and their signatures verified.
     const int perLot = key ? 14 : 6;
     const int total = int(lots.size()) * perLot + 1;

@@ -44,8 +44,9 @@ public:
 // false when the bidder cancels.
 using Progress = std::function<bool(int done, int total, const QString& step)>;
 
-// The key every file is signed with, opened once the check has passed, so that no PIN is asked
-// for an offer that cannot go; nullptr when the bidder cancelled it.
+// The key every file is signed with, chosen once the check has passed, so that no PIN is asked
+// for an offer that cannot go: a key, or nullptr for a folder without signatures. It throws
+// Stopped, or sign::Cancelled, when the bidder cancelled.
 using KeyOpener = std::function<std::unique_ptr<sign::SigningKey>()>;
 
 struct BundleFile {
@@ -91,7 +92,8 @@ QString bundleFolderName(const QString& tenderNumber, const QString& companyName
 //    printed price and technical offers, under the names the client proposes, through the
 //    export's and the printing's own workflows;
 //  - each offer file read back from disk and compared value by value with the tender file read
-//    again; with `openKey`, every file signed with its one key and each signature verified;
+//    again; with a key from `openKey` (a certificate signing refuses is refused before anything is
+//    written), every file signed with it and each signature verified;
 //  - the contents file listing tender, company, lots, files, signer and time.
 // Everything is made in a temporary folder beside its place and renamed into place once complete;
 // any failure or a Cancel of `progress` removes it and passes on (Stopped for a Cancel).

@@ -54,7 +54,12 @@ int bundleCommand(const QStringList& arguments) {
     BundleAnswers dialogs;
     submission::KeyOpener openKey;
     if (!unsignedBundle)
-        openKey = [&] { return openSigningKey(tokenUrl, keyFile, pinFile); };
+        openKey = [&] {
+            std::unique_ptr<sign::SigningKey> key = openSigningKey(tokenUrl, keyFile, pinFile);
+            if (!key)
+                throw submission::Stopped();
+            return key;
+        };
     try {
         const submission::Bundle bundle = submission::makeBundle(
             args[0], output.isEmpty() ? QDir::currentPath() : output, dialogs, openKey,

@@ -7,6 +7,7 @@
 #include "offer_tender.h"
 #include "print_test_support.h"
 #include "signing_world.h"
+#include "three_lots.h"
 
 #include "export/offer_export.h"
 #include "sign/signing_key.h"
@@ -31,44 +32,8 @@ using exporttest::brxOffer;
 using exporttest::ProgramRun;
 using signtest::SigningWorld;
 
-const QString kCompany = QStringLiteral("ЕТ Иван");
-
-// Three lots: 3 and 7 taken part in, 5 not. `lastPrice` is the price of lot 7's second position
-// (0 leaves it unpriced), `maxPrice` the authority's estimate of lot 7's first (0: none).
-nlohmann::json threeLots(double lastPrice = 3.0, double maxPrice = 0) {
-    nlohmann::json tender = exporttest::offerTender();
-    tender["SPECS"][0]["PP1_RAZRYAD"] = 2;
-    tender["SPECS"][0]["PP4_RAZRYAD"] = 2;
-    nlohmann::json first = {{"PRODUCT_CODE", 701}, {"MASTER_CODE", 700},    {"CUSTOM_CODE", "1"},
-                            {"PP1_NUMBER", 2.75},  {"PP2_TEXT", "Аспирин"}, {"PP4_NUMBER", 1.0}};
-    if (maxPrice > 0)
-        first["MAX_CENA"] = maxPrice;
-    nlohmann::json second = {{"PRODUCT_CODE", 702}, {"MASTER_CODE", 700}, {"CUSTOM_CODE", "2"}};
-    if (lastPrice > 0)
-        second["PP1_NUMBER"] = lastPrice;
-    tender["PREDLOGENIA"] = {
-        {{"PRODUCT_CODE", 300}, {"CUSTOM_CODE", "3"}, {"IME", "Аналгетици"}, {"PP2_TEXT", "Да"}},
-        {{"PRODUCT_CODE", 301},
-         {"MASTER_CODE", 300},
-         {"CUSTOM_CODE", "10"},
-         {"PP1_NUMBER", 1234567.0},
-         {"PP2_TEXT", "Ибупрофен <200 мг>"},
-         {"PP4_NUMBER", 0.1}},
-        {{"PRODUCT_CODE", 302},
-         {"MASTER_CODE", 300},
-         {"CUSTOM_CODE", "1"},
-         {"PP1_NUMBER", 12.5},
-         {"PP2_TEXT", "Парацетамол 500 мг & \"Бебе\""},
-         {"PP3_NUMBER", 3.0},
-         {"PP4_NUMBER", 20.0}},
-        {{"PRODUCT_CODE", 500}, {"CUSTOM_CODE", "5"}, {"IME", "Без участие"}},
-        {{"PRODUCT_CODE", 501}, {"MASTER_CODE", 500}, {"CUSTOM_CODE", "1"}, {"PP1_NUMBER", 4.0}},
-        {{"PRODUCT_CODE", 700}, {"CUSTOM_CODE", "7"}, {"IME", "Антипиретици"}, {"PP2_TEXT", "Да"}},
-        first,
-        second,
-    };
-    return tender;
-}
+using submissiontest::kCompany;
+using submissiontest::threeLots;
 
 const QStringList kLotsTakenPartIn{QStringLiteral("3"), QStringLiteral("7")};
 
@@ -274,8 +239,9 @@ TEST_F(BundleTest, AnUnpricedPositionStopsEverythingBeforeAFileExists) {
 }
 
 // Whatever stops the bundle part-way leaves nothing behind: an injected failure, a Cancel at any
-// step (the last, just before the folder would be renamed into place, among them), a No to the
-// check's warnings, a folder already there (which is left as it was).
+// step (the last, just before the folder would be renamed into place, among them), a certificate
+// that cannot sign, a No to the check's warnings, a folder already there (which is left as it
+// was).
 TEST_F(BundleTest, AStopAtAnyPointLeavesNoFolder) {
     enum class Stop { Failure, Cancel };
     struct Case {
@@ -306,9 +272,21 @@ TEST_F(BundleTest, AStopAtAnyPointLeavesNoFolder) {
             << entries(place.path()).join(u' ').toStdString();
     }
 
+    const auto always = [](int, int, const QString&) { return true; };
+    // A certificate that signing refuses is refused before anything is written.
+    EXPECT_THROW(submission::makeBundle(
+                     file, place.path(), dialogs,
+                     [] {
+                         return sign::SigningKey::fromKeyFile(
+                             SigningWorld::get().path(QStringLiteral("expired.p12")),
+                             SigningWorld::kPassword);
+                     },
+                     always),
+                 data::Error);
+    EXPECT_TRUE(entries(place.path()).isEmpty());
+
     // The check's warnings, declined and then accepted.
     const QString warned = tenders.write(threeLots(3.0, 1.0), {}, QStringLiteral("warned.mdb"));
-    const auto always = [](int, int, const QString&) { return true; };
     dialogs.confirmAnswers = {false};
     EXPECT_THROW(submission::makeBundle(warned, place.path(), dialogs, {}, always),
                  submission::Stopped);
