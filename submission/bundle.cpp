@@ -193,7 +193,9 @@ QString Bundle::contents() const {
         QStringLiteral("Фирма: %1").arg(company),
         QStringLiteral("Подписал: %1")
             .arg(signer.isEmpty() ? QStringLiteral("без подпис") : signer),
-        QStringLiteral("Създадено: %1").arg(made.toString(Qt::ISODate)),
+        // The moment with its offset from UTC, so that it reads the same anywhere.
+        QStringLiteral("Създадено: %1")
+            .arg(made.toOffsetFromUtc(made.offsetFromUtc()).toString(Qt::ISODate)),
         QString(),
         QStringLiteral("Обособени позиции:"),
     };
