@@ -13,7 +13,8 @@ lots=${LOTS:-40}
 per_lot=${PER_LOT:-250}
 rounds=${ROUNDS:-3}
 bench_start "${1:-build}"
-export LC_ALL=bg_BG.UTF-8
+# brx-offer under Bulgarian regional settings, as a bidder runs it.
+brx() { env LC_ALL=bg_BG.UTF-8 "$brxoffer" "$@"; }
 
 # The tender: every lot taken part in and every position priced below the authority's estimate
 # (so that the check finds nothing to warn of), with its technical offer's values filled in.
@@ -27,21 +28,21 @@ jq '.SPECS[0] += {"IME_NA_FIRMATA": "ЕТ Иван", "KP1_NUMBER": 30, "KP2_NUMB
           "PP2_TEXT": ("Медикс " + .INFO1), "PP3_TEXT": "Медицинска техника АД"}
       else . + {"PP2_TEXT": "Да"} end)' "$work/generated.json" >"$work/DB.json"
 "$tenderdb" create "$work/DB.json" "$work/DB.mdb" >/dev/null
-"$brxoffer" check "$work/DB.mdb" >/dev/null
+brx check "$work/DB.mdb" >/dev/null
 
 separate() {
     local lot type
     for ((lot = 1; lot <= lots; lot++)); do
         for type in price technical; do
-            "$brxoffer" xml "$work/DB.mdb" "$lot" --type "$type" -o "$work/separate.xml"
-            "$brxoffer" pdf "$work/DB.mdb" "$lot" --type "$type" -o "$work/separate.pdf"
+            brx xml "$work/DB.mdb" "$lot" --type "$type" -o "$work/separate.xml"
+            brx pdf "$work/DB.mdb" "$lot" --type "$type" -o "$work/separate.pdf"
         done
     done
 }
 bundle() {
     rm -rf "$work/out"
     mkdir "$work/out"
-    "$brxoffer" bundle "$work/DB.mdb" -o "$work/out" --unsigned
+    brx bundle "$work/DB.mdb" -o "$work/out" --unsigned
 }
 # "WALL USER SYSTEM" in seconds of running "$@", its output dropped.
 measure() {
@@ -51,8 +52,8 @@ measure() {
 
 # Both must do their work before they are timed: a failure inside a timed run would go unseen.
 bundle >/dev/null
-"$brxoffer" xml "$work/DB.mdb" "$lots" --type technical -o "$work/separate.xml" >/dev/null
-"$brxoffer" pdf "$work/DB.mdb" "$lots" --type technical -o "$work/separate.pdf" >/dev/null
+brx xml "$work/DB.mdb" "$lots" --type technical -o "$work/separate.xml" >/dev/null
+brx pdf "$work/DB.mdb" "$lots" --type technical -o "$work/separate.pdf" >/dev/null
 
 # Rounds taking the two in turn, so that other work on the machine weighs on both alike; every
 # figure is the median over the rounds.
