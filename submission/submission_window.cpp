@@ -71,8 +71,8 @@ std::optional<Bundle> prepareSubmission(const QString& tenderFile, ErrorGuard& g
     try {
         const Bundle bundle =
             makeBundle(tenderFile, QFileInfo(tenderFile).absolutePath(), dialogs, chooseKey,
-                       [&progress](int done, int total, const QString&) {
-                           return progress.report(done, total);
+                       [&progress](int done, int total, const QString& step) {
+                           return progress.report(done, total, step);
                        });
         if (QProgressDialog* shown = progress.dialog())
             shown->hide();
