@@ -315,9 +315,14 @@ TEST_F(BundleTest, TheReadBackFindsEveryDifferenceFromTheTenderFile) {
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QByteArray written = bytesOf(offer);
     const QVariant lot(300);
-    EXPECT_EQ(submission::offerFileDifference(offer, file, lot, PriceOffer), QString());
+    // brx-offer ran under Bulgarian settings: the file's numbers have a decimal comma.
+    const QLocale bulgarian(QLocale::Bulgarian, QLocale::Bulgaria);
+    const auto difference = [&] {
+        return submission::offerFileDifference(offer, file, lot, PriceOffer, bulgarian);
+    };
+    EXPECT_EQ(difference(), QString());
 
-    const QByteArray comma = QLocale::system().decimalPoint().toUtf8();
+    const QByteArray comma = bulgarian.decimalPoint().toUtf8();
     struct Change {
         QByteArray from;
         QByteArray to;
@@ -338,8 +343,7 @@ TEST_F(BundleTest, TheReadBackFindsEveryDifferenceFromTheTenderFile) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(altered);
         out.close();
-        EXPECT_TRUE(submission::offerFileDifference(offer, file, lot, PriceOffer)
-                        .contains(QString::fromUtf8(change.found)));
+        EXPECT_TRUE(difference().contains(QString::fromUtf8(change.found)));
     }
     // A position left out.
     QByteArray shorter = written;
@@ -349,7 +353,7 @@ TEST_F(BundleTest, TheReadBackFindsEveryDifferenceFromTheTenderFile) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(shorter);
     out.close();
-    EXPECT_FALSE(submission::offerFileDifference(offer, file, lot, PriceOffer).isEmpty());
+    EXPECT_FALSE(difference().isEmpty());
 }
 
 } // namespace
