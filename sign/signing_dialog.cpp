@@ -146,7 +146,7 @@ void SigningDialog::readTokens() {
     for (TokenCertificate& certificate : tokenCertificates()) {
         const CertificateInfo info = certificate.certificate;
         const QString label = certificate.tokenLabel;
-        kept.push_back({info, label, std::move(certificate), QString()});
+        kept.push_back({info, label, std::move(certificate), QString(), nullptr});
     }
     for (Choice& choice : kept)
         addChoice(std::move(choice));
@@ -210,11 +210,15 @@ void SigningDialog::btnKeyFileClick() {
     const QString path = guard_.dialogs().openFileName(folderOf(edtFile->text()), kKeyFileFilter);
     if (path.isEmpty())
         return;
-    // The password opens the file to show its certificate; the key is not kept.
-    const std::unique_ptr<SigningKey> key = openKeyFile(path);
+    // The password opens the file to show its certificate; the key is kept only for the work
+    // that takes the chosen key.
+    std::unique_ptr<SigningKey> key = openKeyFile(path);
     if (!key)
         return;
-    addChoice({key->certificate(), QFileInfo(path).fileName(), std::nullopt, path});
+    const CertificateInfo certificate = key->certificate();
+    if (purpose_ != Purpose::ChooseAKey)
+        key.reset();
+    addChoice({certificate, QFileInfo(path).fileName(), std::nullopt, path, std::move(key)});
     lstCertificates->setCurrentRow(lstCertificates->count() - 1);
 }
 
@@ -248,6 +252,8 @@ std::unique_ptr<SigningKey> SigningDialog::openChosenKey() {
             return nullptr;
         }
     }
+    if (choice->opened)
+        return std::move(choices_[std::size_t(lstCertificates->currentRow())].opened);
     std::unique_ptr<SigningKey> key = openKeyFile(choice->keyFile);
     if (key && key->certificate().der != choice->certificate.der)
         throw data::Error(QStringLiteral("Сертификатът в „%1“ вече не е показаният: изберете "

@@ -65,12 +65,15 @@ public:
 
 private:
     // A certificate of the list: on a card, or in a .p12/.pfx file, whose password is asked
-    // again for each signature, as the card's PIN is.
+    // again for each signature, as the card's PIN is. Choosing a key alone, the file's key opened
+    // to show its certificate is kept for the work that follows, so that its password is typed
+    // once.
     struct Choice {
         CertificateInfo certificate;
         QString place; // the card's label or the file's name
         std::optional<TokenCertificate> onToken;
         QString keyFile;
+        std::unique_ptr<SigningKey> opened;
     };
 
     // The key of the .p12/.pfx file `path` after its password; nothing when the bidder cancelled.

@@ -36,8 +36,9 @@ using Kind = ScriptedDialogs::Kind;
 using submissiontest::kCompany;
 using submissiontest::threeLots;
 
-// How the bidder answers the signing choice.
-enum class Signing { Certificate, Unsigned, Cancel };
+// How the bidder answers the signing choice: a certificate of the cards, one of a .p12 file
+// chosen with its button, no signatures, or Cancel.
+enum class Signing { Certificate, KeyFile, Unsigned, Cancel };
 
 // Answers like ScriptedDialogs, and acts on the submission's own windows as the bidder would:
 // the signing choice as `signing` says (the first certificate that can sign), the contents read
@@ -55,6 +56,8 @@ public:
                 choice->btnUnsigned->click();
             else if (signing == Signing::Cancel)
                 choice->btnClose->click();
+            else if (signing == Signing::KeyFile)
+                chooseKeyFile(*choice);
             else
                 chooseFirstThatSigns(*choice);
         } else if (auto* end = dynamic_cast<submission::ContentsDialog*>(&dialog)) {
@@ -65,6 +68,11 @@ public:
     }
 
 private:
+    void chooseKeyFile(sign::SigningDialog& choice) {
+        openFileAnswers.push_back(signtest::SigningWorld::get().path(QStringLiteral("signer.p12")));
+        choice.btnKeyFile->click();
+        choice.btnSign->click();
+    }
     static void chooseFirstThatSigns(sign::SigningDialog& choice) {
         for (int row = 0; row < choice.lstCertificates->count(); ++row) {
             choice.lstCertificates->setCurrentRow(row);
@@ -121,6 +129,18 @@ TEST_F(SubmissionWindow, TheButtonMakesTheFolderBesideTheTenderWithOnePinAndShow
     onDisk.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     EXPECT_EQ(dialogs.contents.trimmed(), onDisk.trimmed());
     EXPECT_EQ(dialogs.openedFolder, bundleFolder());
+}
+
+// The password of a .p12 file, typed to show its certificate in the list, is the one answer for
+// every signature.
+TEST_F(SubmissionWindow, AKeyFilesPasswordIsTypedOnce) {
+    start(threeLots(3.0, 0));
+    dialogs.signing = Signing::KeyFile;
+    dialogs.pinAnswers = {QByteArray(signtest::SigningWorld::kPassword)};
+    window->tsObosobeniPozicii->btnPodavane->click();
+    ASSERT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(u'\n').toStdString();
+    EXPECT_EQ(dialogs.texts(Kind::Pin).size(), 1);
+    EXPECT_EQ(entries(bundleFolder()).filter(QStringLiteral(".p7s")).size(), 8);
 }
 
 TEST_F(SubmissionWindow, ACheckErrorIsListedAndItsLineOpensThePosition) {
