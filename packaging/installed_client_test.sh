@@ -107,8 +107,9 @@ for program in brx-client brx-offer tenderdb; do
     page=$prefix/share/man/man1/$program.1.gz
     [ -f "$page" ] || fail "$program has no manual page"
 done
-for command in "template FILE.mdb LOT_CODE" "bundle FILE.mdb"; do
-    MANPATH="$prefix/share/man" LC_ALL=C.UTF-8 man brx-offer 2>/dev/null | grep -q "$command" ||
+# man justifies its lines: the words of a command may stand further apart.
+for command in "template +FILE.mdb +LOT_CODE" "bundle +FILE.mdb"; do
+    MANPATH="$prefix/share/man" LC_ALL=C.UTF-8 man brx-offer 2>/dev/null | grep -Eq "$command" ||
         fail "man brx-offer does not show the commands"
 done
 [ -f "$prefix/share/doc/brx-client/copyright" ] || fail "the copyright file is not installed"
