@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "submission/bundle.h"
 
-#include "data/connection.h"
 #include "data/dataset.h"
 #include "data/output_file.h"
-#include "data/tender_datasets.h"
 #include "export/dMain.h"
 #include "export/offer_export.h"
 #include "offer/dataset_rules.h"
+#include "offer/read_only_tender.h"
 #include "print/offer_pdf.h"
 #include "sign/signing_key.h"
 #include "sign/verification.h"
@@ -72,63 +71,30 @@ private:
 
 const QString kStoppedHere = QStringLiteral(" Папката за подаване не е създадена.");
 
-// The tender file opened for reading, with the main window's datasets and their rules.
-struct Tender {
-    explicit Tender(const QString& file)
-        : qrySpecs(data::makeQrySpecs(connection)),
-          qryObosobeniPozicii(data::makeQryObosobeniPozicii(connection)),
-          qryData(data::makeQryData(connection)) {
-        connection.openReadOnly(file);
-        offer::installDatasetRules(*qrySpecs, *qryObosobeniPozicii, *qryData);
-        qrySpecs->open();
-        qryObosobeniPozicii->open();
-    }
+QString specsText(const offer::ReadOnlyTender& tender, const char* column) {
+    return tender.qrySpecs->fieldByName(QLatin1String(column)).asString();
+}
 
-    OfferSources sources() {
-        return {*qrySpecs, *qryObosobeniPozicii, *qryData,
-                [this] { return offer::PoziciaIsFill(*qryData); }};
+// The lots taken part in, in lot order, each with its PRODUCT_CODE.
+std::vector<std::pair<BundleLot, QVariant>> lotsTakenPartIn(data::Dataset& all) {
+    std::vector<std::pair<BundleLot, QVariant>> lots;
+    for (all.first(); !all.eof(); all.next()) {
+        if (!offer::takesPart(all))
+            continue;
+        BundleLot lot;
+        lot.code = all.fieldByName(QStringLiteral("CUSTOM_CODE")).asString();
+        lot.name = all.fieldByName(QStringLiteral("IME")).asString();
+        lot.positions = all.fieldByName(QStringLiteral("_OBSHT_BROI_POZICII")).asInteger();
+        lot.offered = all.fieldByName(QStringLiteral("_OFERIRANI_POZICII")).asInteger();
+        lot.total = offer::lotTotal(all, QLocale::system());
+        lot.status = all.fieldByName(QStringLiteral("_STATUS")).asString();
+        lots.emplace_back(lot, all.fieldByName(QStringLiteral("PRODUCT_CODE")).value());
     }
-
-    QString specsText(const char* column) const {
-        return qrySpecs->fieldByName(QLatin1String(column)).asString();
-    }
-
-    // The lots taken part in, in lot order, with their PRODUCT_CODE.
-    std::vector<std::pair<BundleLot, QVariant>> lotsTakenPartIn() {
-        std::vector<std::pair<BundleLot, QVariant>> lots;
-        data::Dataset& all = *qryObosobeniPozicii;
-        for (all.first(); !all.eof(); all.next()) {
-            if (all.fieldByName(QStringLiteral("PP2_TEXT")).isNull())
-                continue;
-            BundleLot lot;
-            lot.code = all.fieldByName(QStringLiteral("CUSTOM_CODE")).asString();
-            lot.name = all.fieldByName(QStringLiteral("IME")).asString();
-            lot.positions = all.fieldByName(QStringLiteral("_OBSHT_BROI_POZICII")).asInteger();
-            lot.offered = all.fieldByName(QStringLiteral("_OFERIRANI_POZICII")).asInteger();
-            lot.total = offer::lotTotal(all, QLocale::system());
-            lot.status = all.fieldByName(QStringLiteral("_STATUS")).asString();
-            lots.emplace_back(lot, all.fieldByName(QStringLiteral("PRODUCT_CODE")).value());
-        }
-        return lots;
-    }
-
-    // Stands the lots and the positions on the lot `productCode`, as choosing it on the lots page
-    // does.
-    void standOnLot(const QVariant& productCode) {
-        qryObosobeniPozicii->locate(QStringLiteral("PRODUCT_CODE"), productCode);
-        qryData->close();
-        qryData->setParameter(QStringLiteral("MASTER_CODE"), productCode);
-        qryData->open();
-    }
-
-    data::Connection connection;
-    std::unique_ptr<data::Dataset> qrySpecs;
-    std::unique_ptr<data::Dataset> qryObosobeniPozicii;
-    std::unique_ptr<data::Dataset> qryData;
-};
+    return lots;
+}
 
 // Stops at the bidder's or the check's first refusal: errors throw, warnings ask.
-void passCheck(Tender& tender, Dialogs& dialogs) {
+void passCheck(offer::ReadOnlyTender& tender, Dialogs& dialogs) {
     std::vector<offercheck::Problem> problems =
         offercheck::offerProblems(*tender.qrySpecs, tender.connection, &offer::PoziciaIsFill);
     const bool refused = std::any_of(problems.begin(), problems.end(),
@@ -216,21 +182,22 @@ QString Bundle::contents() const {
 
 Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialogs& dialogs,
                   const KeyOpener& openKey, const Progress& progress) {
-    Tender tender(tenderFile);
+    offer::ReadOnlyTender tender(tenderFile);
     passCheck(tender, dialogs);
 
-    const std::vector<std::pair<BundleLot, QVariant>> lots = tender.lotsTakenPartIn();
+    const std::vector<std::pair<BundleLot, QVariant>> lots =
+        lotsTakenPartIn(*tender.qryObosobeniPozicii);
     if (lots.empty())
         throw data::Error(
             QStringLiteral("Не участвате в нито една обособена позиция: няма какво да се подаде.") +
             kStoppedHere);
 
     Bundle bundle;
-    bundle.tender = tender.specsText("IME_NA_KONKURSA");
-    bundle.company = tender.specsText("IME_NA_FIRMATA");
+    bundle.tender = specsText(tender, "IME_NA_KONKURSA");
+    bundle.company = specsText(tender, "IME_NA_FIRMATA");
     const QString target =
         QDir(parentFolder)
-            .absoluteFilePath(bundleFolderName(tender.specsText("KONKURS"), bundle.company));
+            .absoluteFilePath(bundleFolderName(specsText(tender, "KONKURS"), bundle.company));
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         throw data::Error(
             QStringLiteral("Папката „%1“ вече съществува; в нея нищо не се записва.").arg(target) +
@@ -266,7 +233,8 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
     const OfferSources sources = tender.sources();
     OfferPdf printed(tender.connection, sources, dialogs);
     for (const auto& [lot, productCode] : lots) {
-        tender.standOnLot(productCode);
+        tender.qryObosobeniPozicii->locate(QStringLiteral("PRODUCT_CODE"), productCode);
+        tender.openLotPositions();
         bundle.lots.push_back(lot);
         // The lot's files in the order they are listed, each with the offer type of an offer
         // file, NoOfferType for a printed offer.
