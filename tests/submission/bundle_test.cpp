@@ -16,9 +16,11 @@
 #include "ui/scripted_dialogs.h"
 
 #include "tender_fixture.h"
+#include "tools/tender_generator.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -302,6 +304,46 @@ TEST_F(BundleTest, AStopAtAnyPointLeavesNoFolder) {
     EXPECT_THROW(submission::makeBundle(warned, place.path(), dialogs, {}, always), data::Error);
     EXPECT_EQ(entries(made.folder), before);
     EXPECT_EQ(entries(place.path()), QStringList{folderName()});
+}
+
+// brx-offer stopped by a signal part-way (Ctrl+C, a shutdown) removes what it had made.
+TEST_F(BundleTest, BrxOfferStoppedBySignalLeavesNoFolder) {
+    nlohmann::json big = tender::everyPositionOffered(tender::generateTender(4, 6000));
+    big["SPECS"][0].update({{"KP1_NUMBER", 30},
+                            {"KP2_NUMBER", 30},
+                            {"KP3_NUMBER", 30},
+                            {"KP4_NUMBER", 30},
+                            {"KP1_TEXT", "да"},
+                            {"KP2_TEXT", "да"},
+                            {"KP3_TEXT", "да"},
+                            {"KP4_TEXT", "да"}});
+    const QString file = write(big);
+    QProcess bundle;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("bg_BG.UTF-8"));
+    bundle.setProcessEnvironment(environment);
+    bundle.start(QStringLiteral(BRX_OFFER_PROGRAM),
+                 {QStringLiteral("bundle"), file, QStringLiteral("-o"), place.path(),
+                  QStringLiteral("--unsigned")});
+    // Stopped once the first file stands in the folder being built.
+    QElapsedTimer waited;
+    waited.start();
+    const auto started = [&] {
+        const QStringList building = entries(place.path());
+        return !building.isEmpty() &&
+               !QDir(place.filePath(building.front())).entryList(QDir::Files).isEmpty();
+    };
+    ASSERT_TRUE(bundle.waitForStarted());
+    while (!started() && !bundle.waitForFinished(2) && waited.elapsed() < 60000) {
+    }
+    ASSERT_EQ(bundle.state(), QProcess::Running) << "the bundle ended before it could be stopped";
+    bundle.terminate();
+    ASSERT_TRUE(bundle.waitForFinished(60000));
+    EXPECT_EQ(bundle.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(bundle.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(bundle.readAllStandardError())
+                    .contains(QStringLiteral("Подготовката е прекъсната")));
+    EXPECT_TRUE(entries(place.path()).isEmpty()) << entries(place.path()).join(u' ').toStdString();
 }
 
 // The read-back finds a value the file carries otherwise than the tender file holds it.
