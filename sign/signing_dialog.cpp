@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace sign {
 
 namespace {
@@ -168,6 +170,10 @@ const SigningDialog::Choice* SigningDialog::chosen() const {
     return row >= 0 && row < int(choices_.size()) ? &choices_[std::size_t(row)] : nullptr;
 }
 
+SigningDialog::Choice* SigningDialog::chosen() {
+    return const_cast<Choice*>(std::as_const(*this).chosen());
+}
+
 void SigningDialog::showChoice() {
     const Choice* choice = chosen();
     QString refusal;
@@ -235,7 +241,7 @@ void SigningDialog::btnSignClick() {
 }
 
 std::unique_ptr<SigningKey> SigningDialog::openChosenKey() {
-    const Choice* choice = chosen();
+    Choice* choice = chosen();
     if (!choice)
         return nullptr;
     // Checked again here, not only when chosen: the dialog may have stood open past midnight.
@@ -253,7 +259,7 @@ std::unique_ptr<SigningKey> SigningDialog::openChosenKey() {
         }
     }
     if (choice->opened)
-        return std::move(choices_[std::size_t(lstCertificates->currentRow())].opened);
+        return std::move(choice->opened);
     std::unique_ptr<SigningKey> key = openKeyFile(choice->keyFile);
     if (key && key->certificate().der != choice->certificate.der)
         throw data::Error(QStringLiteral("Сертификатът в „%1“ вече не е показаният: изберете "

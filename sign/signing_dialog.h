@@ -84,6 +84,7 @@ private:
     // written again after it was signed.
     void markStaleSignature();
     const Choice* chosen() const;
+    Choice* chosen();
 
     ErrorGuard& guard_;
     Purpose purpose_;
