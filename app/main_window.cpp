@@ -14,6 +14,7 @@
 #include "print/fHelp.h"
 #include "print/report_source.h"
 #include "report/report.h"
+#include "submission/submission_window.h"
 #include "ui/application_title.h"
 #include "ui/captions.h"
 #include "ui/dataset_table_model.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -215,6 +217,8 @@ void TfmMain::connectPages() {
     connect(tsEdit, &offer::EditPage::focusEntered, this, [this] { onEditPage_ = true; });
     connect(tsObosobeniPozicii, &offer::LotsPage::offerCheckRequested, this,
             [this] { guard_.run([this] { btnProverkaClick(); }); });
+    connect(tsObosobeniPozicii, &offer::LotsPage::submissionRequested, this,
+            [this] { guard_.run([this] { btnPodavaneClick(); }); });
     connect(tsObosobeniPozicii, &offer::LotsPage::offerCarried, this,
             [this](const QString& stored, const std::vector<offercheck::Problem>& left) {
                 carryStored_ = stored;
@@ -333,6 +337,13 @@ void TfmMain::btnProverkaClick() {
     fmProverka->show();
     fmProverka->raise();
     fmProverka->activateWindow();
+}
+
+void TfmMain::btnPodavaneClick() {
+    offer::storeEditedRecords(*qrySpecs, *qryData);
+    submission::prepareSubmission(
+        QFileInfo(QString::fromStdString(Connection.database().path())).absoluteFilePath(), guard_,
+        this, [this] { btnProverkaClick(); });
 }
 
 std::vector<offercheck::Problem> TfmMain::findOfferProblems() {

@@ -115,6 +115,10 @@ public:
     // for any change of lot.
     void goToProblem(const offercheck::Problem& problem);
     offer::OfferCheckWindow* fmProverka = nullptr;
+    // "Подготовка за подаване...": the whole submission of the tender file as stored, after
+    // storing the position being edited through its check; the check's errors are listed in the
+    // offer check's window.
+    void btnPodavaneClick();
     // What the last carry from an older file stored, and what it left the bidder to look at
     // (changed descriptions, refused values); shown with the problems for the rest of the
     // session.

@@ -273,15 +273,22 @@ QString OfferExport::proposedFileName(int offerType, const QString& companyName,
                        companyName, lotCode, QStringLiteral(".xml"));
 }
 
+QString OfferExport::proposedPrintName(int offerType, const QString& companyName,
+                                       const QString& lotCode) {
+    return QFileInfo(proposedFileName(offerType, companyName, lotCode)).completeBaseName() +
+           QStringLiteral(".pdf");
+}
+
+QString asOneFileName(QString part) {
+    part.replace(QLatin1Char('/'), QLatin1Char('_'));
+    part.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return part;
+}
+
 QString lotFileName(const QString& prefix, const QString& companyName, const QString& lotCode,
                     const QString& suffix) {
-    const auto oneName = [](QString part) {
-        part.replace(QLatin1Char('/'), QLatin1Char('_'));
-        part.replace(QLatin1Char('\\'), QLatin1Char('_'));
-        return part;
-    };
-    return prefix + oneName(TdmMain::StrBGToEn(companyName)) + QStringLiteral("_OP_") +
-           oneName(lotCode) + suffix;
+    return prefix + asOneFileName(TdmMain::StrBGToEn(companyName)) + QStringLiteral("_OP_") +
+           asOneFileName(lotCode) + suffix;
 }
 
 QString lotRefusal(const data::Dataset& lots) {

@@ -78,6 +78,10 @@ public:
     // + lot + ".xml" for a technical one (lotFileName).
     static QString proposedFileName(int offerType, const QString& companyName,
                                     const QString& lotCode);
+    // The same name with ".pdf" for the printed offer of that type: what "Подписване..." looks for
+    // and what the submission folder holds.
+    static QString proposedPrintName(int offerType, const QString& companyName,
+                                     const QString& lotCode);
 
 private:
     // SaveFile's writing and its failures, with `write` putting the bytes into the new file.
@@ -92,6 +96,9 @@ private:
 // "_", so that the name stays one file name.
 QString lotFileName(const QString& prefix, const QString& companyName, const QString& lotCode,
                     const QString& suffix);
+
+// `part` with each path separator turned into "_", so that it can stand in one file name.
+QString asOneFileName(QString part);
 
 // Why the export refuses the lot the lots dataset `lots` stands on, before it asks anything: not
 // every position of it has a price greater than 0. Empty when the lot passes.

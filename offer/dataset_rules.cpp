@@ -48,10 +48,13 @@ QString lotStatus(const data::Dataset& lots, const QLocale& regional) {
     const qint64 offered = lots.fieldByName(QStringLiteral("_OFERIRANI_POZICII")).asInteger();
     if (positions != offered)
         return QStringLiteral("Не са оферирани всички позиции!");
+    return QStringLiteral("OK; Обща стойност: ") + lotTotal(lots, regional);
+}
+
+QString lotTotal(const data::Dataset& lots, const QLocale& regional) {
     const double total = lots.fieldByName(QStringLiteral("_CENA")).asFloat();
-    return QStringLiteral("OK; Обща стойност: ") +
-           data::formatNumber(total, QStringLiteral("0.0000"), QLatin1Char('.'))
-               .replace(QLatin1Char('.'), regional.decimalPoint());
+    return data::formatNumber(total, QStringLiteral("0.0000"), QLatin1Char('.'))
+        .replace(QLatin1Char('.'), regional.decimalPoint());
 }
 
 void qryObosobeniPoziciiCalcFields(data::Dataset& lots, const QLocale& regional) {

@@ -40,6 +40,8 @@ void qryDataBeforePost(const data::Dataset& qryData, const data::Dataset& qrySpe
 // take part in it; the sum of its unit prices when every position is priced; otherwise that
 // not all are.
 QString lotStatus(const data::Dataset& lots, const QLocale& regional);
+// The sum of the unit prices of the lot row of `lots`, as its status shows it.
+QString lotTotal(const data::Dataset& lots, const QLocale& regional);
 void qryObosobeniPoziciiCalcFields(data::Dataset& lots, const QLocale& regional);
 
 // Whether the current position of `qryData` is complete enough to go into an offer file: it

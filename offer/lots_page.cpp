@@ -62,8 +62,8 @@ QString proposedSigningFile(const QString& folder, const QString& companyName,
                             const QString& lotCode) {
     QStringList names{QStringLiteral("Оферта.pdf")};
     for (const int offerType : {PriceOffer, TechnicalOffer}) {
-        const QString offer = OfferExport::proposedFileName(offerType, companyName, lotCode);
-        names << offer << QFileInfo(offer).completeBaseName() + QStringLiteral(".pdf");
+        names << OfferExport::proposedFileName(offerType, companyName, lotCode)
+              << OfferExport::proposedPrintName(offerType, companyName, lotCode);
     }
     QString newest;
     QDateTime newestTime;
@@ -142,8 +142,13 @@ LotsPage::LotsPage(data::Dataset& lots, data::Dataset& positions, ErrorGuard& gu
     btnPodpisvane->setObjectName(QStringLiteral("btnPodpisvane"));
     btnPodpisvane->setToolTip(QStringLiteral(
         "Подписва файл на офертата с квалифицирания сертификат от картата или от файл"));
-    // Participation, the check and signing in one row, the sheets and the carry in the next:
-    // seven captions do not fit the fixed window's width in one.
+    btnPodavane = new QPushButton(QStringLiteral("Подготовка за подаване..."), this);
+    btnPodavane->setObjectName(QStringLiteral("btnPodavane"));
+    btnPodavane->setToolTip(QStringLiteral(
+        "Проверява офертата и записва в една нова папка файловете и печатните оферти на всички "
+        "обособени позиции с участие, подписани с един ПИН"));
+    // Participation, the check and signing in one row, the sheets, the carry and the submission
+    // in the next: eight captions do not fit the fixed window's width in one.
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnUchastie);
     buttons->addWidget(btnOtkazUchastie);
@@ -154,6 +159,7 @@ LotsPage::LotsPage(data::Dataset& lots, data::Dataset& positions, ErrorGuard& gu
     fileButtons->addWidget(btnCenovaTablica);
     fileButtons->addWidget(btnImport);
     fileButtons->addWidget(btnPrenasyane);
+    fileButtons->addWidget(btnPodavane);
     fileButtons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grdObPoz);
@@ -171,6 +177,7 @@ LotsPage::LotsPage(data::Dataset& lots, data::Dataset& positions, ErrorGuard& gu
     connect(btnPrenasyane, &QPushButton::clicked, this,
             [this] { guard_.run([this] { btnPrenasyaneClick(); }); });
     connect(btnProverka, &QPushButton::clicked, this, &LotsPage::btnProverkaClick);
+    connect(btnPodavane, &QPushButton::clicked, this, &LotsPage::btnPodavaneClick);
     connect(btnPodpisvane, &QPushButton::clicked, this,
             [this] { guard_.run([this] { btnPodpisvaneClick(); }); });
     connect(grdObPoz, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -307,6 +314,10 @@ void LotsPage::btnCenovaTablicaClick() {
 
 void LotsPage::btnProverkaClick() {
     emit offerCheckRequested();
+}
+
+void LotsPage::btnPodavaneClick() {
+    emit submissionRequested();
 }
 
 void LotsPage::btnImportClick() {

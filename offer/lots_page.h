@@ -68,6 +68,8 @@ public:
     void btnProverkaClick();
     // "Подписване...": the signing window, proposing the offer file last written for the lot.
     void btnPodpisvaneClick();
+    // "Подготовка за подаване...": asks the main window for the whole submission.
+    void btnPodavaneClick();
     // Imports prices and offer values from a filled price list the bidder chooses, after the
     // preview and the bidder's Yes, then reads the lots and the current lot's positions again.
     void btnImportClick();
@@ -88,10 +90,13 @@ public:
     QPushButton* btnPrenasyane;
     QPushButton* btnProverka;
     QPushButton* btnPodpisvane;
+    QPushButton* btnPodavane;
 
 signals:
     // The bidder asked to see every problem of the offer.
     void offerCheckRequested();
+    // The bidder asked for the whole submission: every lot's files, signed, in one folder.
+    void submissionRequested();
     // An offer was carried from an older file: `stored` says what the file holds of it now,
     // `leftToLookAt` is what the carry could not settle.
     void offerCarried(const QString& stored, const std::vector<offercheck::Problem>& leftToLookAt);

@@ -107,8 +107,11 @@ for program in brx-client brx-offer tenderdb; do
     page=$prefix/share/man/man1/$program.1.gz
     [ -f "$page" ] || fail "$program has no manual page"
 done
-MANPATH="$prefix/share/man" LC_ALL=C.UTF-8 man brx-offer 2>/dev/null | grep -q "template FILE.mdb LOT_CODE" ||
-    fail "man brx-offer does not show the commands"
+# man justifies its lines: the words of a command may stand further apart.
+for command in "template +FILE.mdb +LOT_CODE" "bundle +FILE.mdb"; do
+    MANPATH="$prefix/share/man" LC_ALL=C.UTF-8 man brx-offer 2>/dev/null | grep -Eq "$command" ||
+        fail "man brx-offer does not show the commands"
+done
 [ -f "$prefix/share/doc/brx-client/copyright" ] || fail "the copyright file is not installed"
 # Everything delivered with the program lies in the data folder, byte for byte, where the client
 # looks when its own folder lacks it.
@@ -133,6 +136,16 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     fail "the installed brx-offer did not print the price offer"
 pdftotext "$work/offer.pdf" - | grep -q "Медика ООД" ||
     fail "the installed brx-offer's price offer does not name the company"
+
+# The installed brx-offer starts the program of the whole submission, which checks the offer
+# first: the sample's lot 9A is not fully priced, so nothing is made.
+mkdir "$work/submission"
+if env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/brx-offer" bundle \
+    "$tender/DB.mdb" --unsigned -o "$work/submission" >/dev/null 2>"$work/bundle.err"; then
+    fail "the installed brx-offer made a submission of an offer the check refuses"
+fi
+grep -q "^9A" "$work/bundle.err" || fail "the installed brx-offer bundle did not list the check's problems"
+[ -z "$(ls -A "$work/submission")" ] || fail "the refused submission left files behind"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --session "$prefix" "$tender" \
     "ТЕНДИРО  (Велдора, Консумативи, Медика ООД)" "$work/client.log"

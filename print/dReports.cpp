@@ -47,14 +47,17 @@ void TdmReports::PrintObshtestvenaPorachka() {
     const int offerType = dialogs_.chooseOfferType(QStringLiteral("Изберете типа разпечатка"));
     if (offerType != kTechnicalOffer && offerType != kPriceOffer)
         return;
+    PrintOffer(offerType);
+}
 
+void TdmReports::PrintOffer(int offerType) {
     // "Specs" shows the tender record as stored now, not what is still being typed.
     qrySpecs->close();
     qrySpecs->open();
-    withCleanup([&] { printOffer(offerType); }, [this] { qrySpecs->close(); });
+    withCleanup([&] { showOffer(offerType); }, [this] { qrySpecs->close(); });
 }
 
-void TdmReports::printOffer(int offerType) {
+void TdmReports::showOffer(int offerType) {
     if (offerType == kTechnicalOffer) {
         showReport(rptObshtestvenaPorachkaTehnicheska);
         return;

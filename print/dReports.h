@@ -40,6 +40,8 @@ public:
     // preview is closed. The price offer lists only the priced positions of the lot: qryData is
     // filtered while its preview is open, and all positions show again afterwards.
     void PrintObshtestvenaPorachka();
+    // The same for the offer of `offerType` (2 price, 1 technical), without asking.
+    void PrintOffer(int offerType);
 
     // Where a printed offer goes once its pages are prepared: unless set, to the preview, from
     // which the bidder prints or exports it. brx-offer sends it to a PDF file instead.
@@ -53,7 +55,7 @@ public:
     DatasetReportSource dsData;
 
 private:
-    void printOffer(int offerType);
+    void showOffer(int offerType);
     void showReport(report::Report& report);
 
     data::Dataset& qryData_;

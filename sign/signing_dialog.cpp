@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace sign {
 
 namespace {
@@ -32,8 +34,9 @@ QString folderOf(const QString& path) {
 
 } // namespace
 
-SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWidget* parent)
-    : QDialog(parent), guard_(guard) {
+SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWidget* parent,
+                             Purpose purpose)
+    : QDialog(parent), guard_(guard), purpose_(purpose) {
     setObjectName(QStringLiteral("SigningDialog"));
     setWindowTitle(QStringLiteral("Подписване"));
     edtFile = new QLineEdit(proposedFile, this);
@@ -72,7 +75,8 @@ SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWi
     };
     memDetails->setAccessibleName(QStringLiteral("Данни на сертификата"));
     auto* grid = new QGridLayout;
-    grid->addWidget(captioned(QStringLiteral("Файл:"), *edtFile), 0, 0);
+    QLabel* fileCaption = captioned(QStringLiteral("Файл:"), *edtFile);
+    grid->addWidget(fileCaption, 0, 0);
     grid->addWidget(edtFile, 0, 1);
     grid->addWidget(btnFile, 0, 2);
     grid->addWidget(captioned(QStringLiteral("Сертификат:"), *lstCertificates), 1, 0, Qt::AlignTop);
@@ -83,8 +87,9 @@ SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWi
     certificateButtons->addStretch();
     grid->addLayout(certificateButtons, 1, 2);
     grid->addWidget(memDetails, 2, 1);
-    grid->addWidget(captioned(QStringLiteral("Доверени издатели\nза проверката:"), *edtTrust), 3,
-                    0);
+    QLabel* trustCaption =
+        captioned(QStringLiteral("Доверени издатели\nза проверката:"), *edtTrust);
+    grid->addWidget(trustCaption, 3, 0);
     grid->addWidget(edtTrust, 3, 1);
     grid->addWidget(btnTrust, 3, 2);
     auto* buttons = new QHBoxLayout;
@@ -104,10 +109,25 @@ SigningDialog::SigningDialog(ErrorGuard& guard, const QString& proposedFile, QWi
     connect(btnFile, &QPushButton::clicked, this, guarded(&SigningDialog::btnFileClick));
     connect(btnRefresh, &QPushButton::clicked, this, guarded(&SigningDialog::readTokens));
     connect(btnKeyFile, &QPushButton::clicked, this, guarded(&SigningDialog::btnKeyFileClick));
-    connect(btnSign, &QPushButton::clicked, this, guarded(&SigningDialog::btnSignClick));
+    if (purpose_ == Purpose::ChooseAKey) {
+        setWindowTitle(QStringLiteral("Подписване на подаването"));
+        for (QWidget* unused : std::initializer_list<QWidget*>{
+                 fileCaption, edtFile, btnFile, trustCaption, edtTrust, btnTrust, btnVerify})
+            unused->hide();
+        btnUnsigned = new QPushButton(QStringLiteral("Без подпис"), this);
+        btnUnsigned->setObjectName(QStringLiteral("btnUnsigned"));
+        btnUnsigned->setAutoDefault(false);
+        buttons->insertWidget(buttons->indexOf(btnClose), btnUnsigned);
+        btnClose->setText(QStringLiteral("Отказ"));
+        connect(btnSign, &QPushButton::clicked, this, &QDialog::accept);
+        connect(btnUnsigned, &QPushButton::clicked, this, [this] { done(kWithoutSignatures); });
+        connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    } else {
+        connect(btnSign, &QPushButton::clicked, this, guarded(&SigningDialog::btnSignClick));
+        connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    }
     connect(btnVerify, &QPushButton::clicked, this, guarded(&SigningDialog::btnVerifyClick));
     connect(btnTrust, &QPushButton::clicked, this, guarded(&SigningDialog::btnTrustClick));
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(lstCertificates, &QListWidget::currentRowChanged, this, [this] { showChoice(); });
     connect(edtFile, &QLineEdit::textChanged, this, [this] { showChoice(); });
     connect(edtFile, &QLineEdit::editingFinished, this, [this] { markStaleSignature(); });
@@ -128,7 +148,7 @@ void SigningDialog::readTokens() {
     for (TokenCertificate& certificate : tokenCertificates()) {
         const CertificateInfo info = certificate.certificate;
         const QString label = certificate.tokenLabel;
-        kept.push_back({info, label, std::move(certificate), QString()});
+        kept.push_back({info, label, std::move(certificate), QString(), nullptr});
     }
     for (Choice& choice : kept)
         addChoice(std::move(choice));
@@ -150,6 +170,10 @@ const SigningDialog::Choice* SigningDialog::chosen() const {
     return row >= 0 && row < int(choices_.size()) ? &choices_[std::size_t(row)] : nullptr;
 }
 
+SigningDialog::Choice* SigningDialog::chosen() {
+    return const_cast<Choice*>(std::as_const(*this).chosen());
+}
+
 void SigningDialog::showChoice() {
     const Choice* choice = chosen();
     QString refusal;
@@ -165,7 +189,8 @@ void SigningDialog::showChoice() {
             text += QStringLiteral("\n\nНе може да се подписва с него: ") + refusal;
         memDetails->setPlainText(text);
     }
-    btnSign->setEnabled(choice && refusal.isEmpty() && !edtFile->text().trimmed().isEmpty());
+    btnSign->setEnabled(choice && refusal.isEmpty() &&
+                        (purpose_ == Purpose::ChooseAKey || !edtFile->text().trimmed().isEmpty()));
     btnVerify->setEnabled(!edtFile->text().trimmed().isEmpty());
 }
 
@@ -191,45 +216,56 @@ void SigningDialog::btnKeyFileClick() {
     const QString path = guard_.dialogs().openFileName(folderOf(edtFile->text()), kKeyFileFilter);
     if (path.isEmpty())
         return;
-    // The password opens the file to show its certificate; the key is not kept.
-    const std::unique_ptr<SigningKey> key = openKeyFile(path);
+    // The password opens the file to show its certificate; the key is kept only for the work
+    // that takes the chosen key.
+    std::unique_ptr<SigningKey> key = openKeyFile(path);
     if (!key)
         return;
-    addChoice({key->certificate(), QFileInfo(path).fileName(), std::nullopt, path});
+    const CertificateInfo certificate = key->certificate();
+    if (purpose_ != Purpose::ChooseAKey)
+        key.reset();
+    addChoice({certificate, QFileInfo(path).fileName(), std::nullopt, path, std::move(key)});
     lstCertificates->setCurrentRow(lstCertificates->count() - 1);
 }
 
 void SigningDialog::btnSignClick() {
-    const Choice* choice = chosen();
     const QString path = edtFile->text().trimmed();
-    if (!choice || path.isEmpty())
+    if (path.isEmpty())
         return;
     lblResult->clear();
+    const std::unique_ptr<SigningKey> key = openChosenKey();
+    if (!key)
+        return;
+    const QString written = signFile(*key, path);
+    lblResult->setText(QStringLiteral("Подписът е записан в „%1“.").arg(written));
+}
+
+std::unique_ptr<SigningKey> SigningDialog::openChosenKey() {
+    Choice* choice = chosen();
+    if (!choice)
+        return nullptr;
     // Checked again here, not only when chosen: the dialog may have stood open past midnight.
     if (const QString refusal =
             signingRefusal(choice->certificate, QDateTime::currentDateTimeUtc());
         !refusal.isEmpty())
         throw data::Error(refusal);
-    std::unique_ptr<SigningKey> key;
     if (choice->onToken) {
         try {
-            key = SigningKey::onToken(*choice->onToken, [this](const QString& prompt) {
+            return SigningKey::onToken(*choice->onToken, [this](const QString& prompt) {
                 return guard_.dialogs().askPin(prompt);
             });
         } catch (const Cancelled&) {
-            return;
+            return nullptr;
         }
-    } else {
-        key = openKeyFile(choice->keyFile);
-        if (!key)
-            return;
-        if (key->certificate().der != choice->certificate.der)
-            throw data::Error(QStringLiteral("Сертификатът в „%1“ вече не е показаният: изберете "
-                                             "файла отново.")
-                                  .arg(choice->keyFile));
     }
-    const QString written = signFile(*key, path);
-    lblResult->setText(QStringLiteral("Подписът е записан в „%1“.").arg(written));
+    if (choice->opened)
+        return std::move(choice->opened);
+    std::unique_ptr<SigningKey> key = openKeyFile(choice->keyFile);
+    if (key && key->certificate().der != choice->certificate.der)
+        throw data::Error(QStringLiteral("Сертификатът в „%1“ вече не е показаният: изберете "
+                                         "файла отново.")
+                              .arg(choice->keyFile));
+    return key;
 }
 
 void SigningDialog::btnVerifyClick() {

@@ -83,6 +83,7 @@ const char* programOf(const char* command) {
         {"pdf", "brx-offer-pdf"},       {"template", "brx-offer-prices"},
         {"import", "brx-offer-prices"}, {"carry", "brx-offer-prices"},
         {"sign", "brx-offer-sign"},     {"verify", "brx-offer-sign"},
+        {"bundle", "brx-offer-bundle"},
     };
     for (const Runner& runner : kRunners)
         if (std::strcmp(command, runner.command) == 0)

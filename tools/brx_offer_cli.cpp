@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/brx_offer_cli.h"
 
-#include "data/tender_datasets.h"
-#include "offer/dataset_rules.h"
 #include "tools/brx_offer_usage.h"
 
 #include <QCoreApplication>
@@ -72,33 +70,19 @@ DryRunArguments parseDryRunArguments(const QStringList& args, const QString& exp
 }
 
 TenderLot::TenderLot(const QString& file, const QString& lotCode, const QStringList& positionFields)
-    : qrySpecs(data::makeQrySpecs(connection_)),
-      qryObosobeniPozicii(data::makeQryObosobeniPozicii(connection_)),
-      qryData(data::makeQryData(connection_, positionFields)) {
-    connection_.openReadOnly(file);
-    // The positions show their numbers with the tender's decimals, as on screen.
-    offer::installDatasetRules(*qrySpecs, *qryObosobeniPozicii, *qryData);
-    qrySpecs->open();
-    qryObosobeniPozicii->open();
+    : tender_(file, positionFields) {
     if (!locateLot(lotCode))
         throw data::Error(QStringLiteral("Няма обособена позиция с номер %1.").arg(lotCode));
     // The lots page lists no positions of a lot the bidder does not take part in.
-    if (qryObosobeniPozicii->fieldByName(QStringLiteral("PP2_TEXT")).isNull())
+    if (!offer::takesPart(lots()))
         throw data::Error(
             QStringLiteral("Не участвате в обособена позиция №%1: няма оферта за нея.")
                 .arg(lotCode));
-    qryData->setParameter(QStringLiteral("MASTER_CODE"),
-                          qryObosobeniPozicii->fieldByName(QStringLiteral("PRODUCT_CODE")).value());
-    qryData->open();
-}
-
-OfferSources TenderLot::sources() {
-    return {*qrySpecs, *qryObosobeniPozicii, *qryData,
-            [this] { return offer::PoziciaIsFill(*qryData); }};
+    tender_.openLotPositions();
 }
 
 bool TenderLot::locateLot(const QString& lotCode) {
-    data::Dataset& lots = *qryObosobeniPozicii;
+    data::Dataset& lots = *tender_.qryObosobeniPozicii;
     for (lots.first(); !lots.eof(); lots.next()) {
         const data::Field& code = lots.fieldByName(QStringLiteral("CUSTOM_CODE"));
         if (!code.isNull() && code.asString() == lotCode)
@@ -123,6 +107,13 @@ void ArgumentDialogs::error(const QString& text) {
 
 void ArgumentDialogs::showPreview(QDialog&) {
     throw data::Error(QStringLiteral("Преглед на печат не е възможен от командния ред."));
+}
+
+QString problemLine(const offercheck::Problem& problem) {
+    return QStringList{problem.lotCode, problem.positionCode, problem.field(),
+                       (problem.warning ? QStringLiteral("Предупреждение: ") : QString()) +
+                           problem.message}
+        .join(QLatin1Char('\t'));
 }
 
 // Qt's warnings about the environment it runs in (on a server without a session, XDG_RUNTIME_DIR

@@ -7,7 +7,9 @@
 
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "export/offer_check.h"
 #include "export/offer_export.h"
+#include "offer/read_only_tender.h"
 #include "ui/dialogs.h"
 
 #include <QString>
@@ -56,19 +58,16 @@ class TenderLot {
 public:
     TenderLot(const QString& file, const QString& lotCode, const QStringList& positionFields = {});
 
-    OfferSources sources();
-    data::Connection& connection() { return connection_; }
-    data::Dataset& specs() { return *qrySpecs; }
-    data::Dataset& lots() { return *qryObosobeniPozicii; }
-    data::Dataset& positions() { return *qryData; }
+    OfferSources sources() { return tender_.sources(); }
+    data::Connection& connection() { return tender_.connection; }
+    data::Dataset& specs() { return *tender_.qrySpecs; }
+    data::Dataset& lots() { return *tender_.qryObosobeniPozicii; }
+    data::Dataset& positions() { return *tender_.qryData; }
 
 private:
     bool locateLot(const QString& lotCode);
 
-    data::Connection connection_;
-    std::unique_ptr<data::Dataset> qrySpecs;
-    std::unique_ptr<data::Dataset> qryObosobeniPozicii;
-    std::unique_ptr<data::Dataset> qryData;
+    offer::ReadOnlyTender tender_;
 };
 
 // The workflow's questions answered from the command line: the offer type and the path come
@@ -108,6 +107,10 @@ private:
     bool storeImport_;
     bool failed_ = false;
 };
+
+// A problem of the offer check as brx-offer lists it: lot, position, value and message, separated
+// by tabs, a warning's message marked as one.
+QString problemLine(const offercheck::Problem& problem);
 
 using Command = std::function<int(const QStringList& args)>;
 

@@ -39,11 +39,7 @@ int checkCommand(const QStringList& args) {
     const std::vector<offercheck::Problem> problems =
         offercheck::offerProblems(*qrySpecs, connection, &offer::PoziciaIsFill);
     for (const offercheck::Problem& problem : problems)
-        print(stdout,
-              QStringList{problem.lotCode, problem.positionCode, problem.field(),
-                          (problem.warning ? QStringLiteral("Предупреждение: ") : QString()) +
-                              problem.message}
-                  .join(QLatin1Char('\t')));
+        print(stdout, problemLine(problem));
     const bool refused =
         std::any_of(problems.begin(), problems.end(),
                     [](const offercheck::Problem& problem) { return !problem.warning; });

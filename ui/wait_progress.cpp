@@ -10,19 +10,19 @@ WaitProgress::~WaitProgress() {
     delete dialog_;
 }
 
-bool WaitProgress::report(int done, int total) {
+bool WaitProgress::report(int done, int total, const QString& step) {
     if (dialog_ == nullptr) {
         if (clock_.elapsed() < delay_.count())
             return true;
         dialog_ = new QProgressDialog(parent_);
         dialog_->setWindowTitle(QStringLiteral("BRX Client"));
-        dialog_->setLabelText(label_);
         dialog_->setCancelButtonText(QStringLiteral("Отказ"));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(0);
         dialog_->setAutoClose(false);
         dialog_->setAutoReset(false);
     }
+    dialog_->setLabelText(step.isEmpty() ? label_ : label_ + QLatin1Char('\n') + step);
     dialog_->setMaximum(total);
     // A window-modal dialog handles the pending events here: it is drawn, and a press of Cancel
     // is seen, while the work goes on.

@@ -22,8 +22,9 @@ public:
     WaitProgress(const WaitProgress&) = delete;
     WaitProgress& operator=(const WaitProgress&) = delete;
 
-    // `done` of `total` steps; false once the bidder has pressed Cancel.
-    bool report(int done, int total);
+    // `done` of `total` steps, `step` (when given) saying below the label what is being done;
+    // false once the bidder has pressed Cancel.
+    bool report(int done, int total, const QString& step = QString());
     // The dialog, once shown; nullptr before.
     QProgressDialog* dialog() const { return dialog_; }
 

@@ -50,7 +50,8 @@ TEST(OpeningProgress, ShowsOnlyOnceTheOpeningHasTakenLongerThanItsDelay) {
 }
 
 // A wait the bidder may stop: nothing shows before its delay has passed; after it the dialog
-// counts the steps, and once Cancel is pressed every later step hears that it is to stop.
+// counts the steps and shows the step told, and once Cancel is pressed every later step hears
+// that it is to stop.
 TEST(WaitProgress, ShowsAfterItsDelayAndTellsOfCancel) {
     {
         WaitProgress progress(nullptr, QStringLiteral("Чакане"), 1h);
@@ -66,6 +67,12 @@ TEST(WaitProgress, ShowsAfterItsDelayAndTellsOfCancel) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->value(), 3);
         EXPECT_EQ(dialog->maximum(), 10);
+        EXPECT_EQ(dialog->labelText(), QStringLiteral("Чакане"));
+        // A step told is shown below the label, until the next.
+        EXPECT_TRUE(progress.report(4, 10, QStringLiteral("Записване на файла")));
+        EXPECT_EQ(dialog->labelText(), QStringLiteral("Чакане\nЗаписване на файла"));
+        EXPECT_TRUE(progress.report(4, 10));
+        EXPECT_EQ(dialog->labelText(), QStringLiteral("Чакане"));
         dialog->cancel();
         EXPECT_FALSE(progress.report(4, 10));
         EXPECT_FALSE(progress.report(5, 10));

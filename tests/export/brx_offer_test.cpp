@@ -364,6 +364,8 @@ TEST_F(BrxOffer, AnswersHelpAndWrongUsage) {
     EXPECT_TRUE(help.out.contains(
         QStringLiteral("pdf FILE.mdb LOT_CODE --type price|technical -o OUT.pdf")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("check FILE.mdb")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral(
+        "bundle FILE.mdb [-o FOLDER] [--token URL | --p12 FILE.p12] [--pin-file F] [--unsigned]")));
     const QStringList wrong[] = {
         {},
         {QStringLiteral("pdfx")},
@@ -384,6 +386,13 @@ TEST_F(BrxOffer, AnswersHelpAndWrongUsage) {
         {QStringLiteral("check")},
         {QStringLiteral("check"), file, file},
         {QStringLiteral("check"), QStringLiteral("--all")},
+        {QStringLiteral("bundle")},
+        {QStringLiteral("bundle"), file, file},
+        {QStringLiteral("bundle"), file, QStringLiteral("-o")},
+        {QStringLiteral("bundle"), file, QStringLiteral("--unsigned"), QStringLiteral("--p12"),
+         QStringLiteral("key.p12")},
+        {QStringLiteral("bundle"), file, QStringLiteral("--token"), QStringLiteral("pkcs11:"),
+         QStringLiteral("--p12"), QStringLiteral("key.p12")},
     };
     for (const QStringList& arguments : wrong) {
         const ProgramRun run = brxOffer(arguments, out);

@@ -5,6 +5,7 @@
 // Mouse and keyboard come from xdotool, through the X server, as a bidder's would.
 
 #include "signing_world.h"
+#include "xdotool_road.h"
 
 #include "app/main_window.h"
 #include "export/offer_export.h"
@@ -38,52 +39,10 @@ namespace {
 
 using signtest::SigningWorld;
 
-// xdotool, started without waiting: the click it makes opens modal windows, whose event loops
-// must run while it works.
-void xdotool(const QStringList& arguments) {
-    ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), arguments));
-}
-
-void clickOn(const QWidget& widget, QPoint at = QPoint(-1, -1)) {
-    if (at == QPoint(-1, -1))
-        at = widget.rect().center();
-    const QPoint global = widget.mapToGlobal(at);
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-             QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// Steps run one after another from a timer, which keeps firing inside the modal windows'
-// event loops; a step returns true when it is done.
-class Road {
-public:
-    void then(std::function<bool()> step) { steps_.push_back(std::move(step)); }
-    // Runs the steps; false when they did not all finish within `timeoutMs`.
-    bool run(int timeoutMs) {
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (next_ < steps_.size() && steps_[next_]())
-                ++next_;
-        });
-        timer.start(100);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (next_ < steps_.size() && elapsed.elapsed() < timeoutMs)
-            QTest::qWait(100);
-        return next_ == steps_.size();
-    }
-    std::size_t reached() const { return next_; }
-
-private:
-    std::vector<std::function<bool()>> steps_;
-    std::size_t next_ = 0;
-};
-
-template <typename T> T* modal(const char* objectName) {
-    QWidget* window = QApplication::activeModalWidget();
-    return window && window->objectName() == QLatin1String(objectName) && window->isVisible()
-               ? qobject_cast<T*>(window)
-               : nullptr;
-}
+using roadtest::clickOn;
+using roadtest::modal;
+using roadtest::Road;
+using roadtest::xdotool;
 
 TEST(SigningRoad, ButtonTokenCertificatePinDialogSignature) {
     fixture::TenderFolder folder;
