@@ -6,10 +6,10 @@
 #include "sign/signing_key.h"
 #include "submission/bundle.h"
 #include "tools/brx_offer_cli.h"
+#include "tools/brx_offer_painting.h"
 #include "tools/brx_offer_signing.h"
 
 #include <QDir>
-#include <QGuiApplication>
 
 #include <csignal>
 
@@ -76,11 +76,5 @@ int bundleCommand(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qInstallMessageHandler(onlyQtErrors);
-    // The printed offers are painted with the fonts of a GUI application; the offscreen platform
-    // serves when none is chosen, so that no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QGuiApplication application(argc, argv);
-    return runCommand({{QStringLiteral("bundle"), bundleCommand}});
+    return runPaintingCommand(argc, argv, QStringLiteral("bundle"), bundleCommand);
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // brx-offer-pdf: brx-offer pdf, the printed offer of one lot written to a PDF file, started by
-// brx-offer. It alone of brx-offer's programs loads Qt's painting and printing libraries.
+// brx-offer. It and brx-offer-bundle alone of brx-offer's programs load Qt's painting and printing
+// libraries.
 
 #include "print/offer_pdf.h"
 #include "tools/brx_offer_cli.h"
-
-#include <QGuiApplication>
+#include "tools/brx_offer_painting.h"
 
 using namespace brxoffer;
 
@@ -27,11 +27,5 @@ int pdfCommand(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qInstallMessageHandler(onlyQtErrors);
-    // The printed offer is laid out and painted with the fonts of a GUI application; without a
-    // platform chosen, the offscreen one serves, so that no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QGuiApplication application(argc, argv);
-    return runCommand({{QStringLiteral("pdf"), pdfCommand}});
+    return runPaintingCommand(argc, argv, QStringLiteral("pdf"), pdfCommand);
 }
