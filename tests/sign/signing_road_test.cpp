@@ -75,7 +75,6 @@ TEST(SigningRoad, ButtonTokenCertificatePinDialogSignature) {
     QCoreApplication::processEvents();
 
     sign::SigningDialog* signing = nullptr;
-    QLineEdit* pin = nullptr;
     QString pinShown;
     Road road;
     road.then([&] {
@@ -119,25 +118,8 @@ TEST(SigningRoad, ButtonTokenCertificatePinDialogSignature) {
         clickOn(*signing->btnSign);
         return true;
     });
-    road.then([&] {
-        QWidget* dialog = modal<QWidget>("PinDialog");
-        if (!dialog || !QTest::qWaitForWindowExposed(dialog))
-            return false;
-        pin = dialog->findChild<QLineEdit*>(QStringLiteral("pin"));
-        EXPECT_NE(pin, nullptr);
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                 QString::number(dialog->winId()), QStringLiteral("type"),
-                 QStringLiteral("--delay"), QStringLiteral("50"),
-                 QString::fromLatin1(SigningWorld::kPin)});
-        return pin != nullptr;
-    });
-    road.then([&] {
-        if (pin->text() != QLatin1String(SigningWorld::kPin))
-            return false;
-        pinShown = pin->displayText();
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        return true;
-    });
+    enterPin(road, QString::fromLatin1(SigningWorld::kPin),
+             [&](const QLineEdit& field) { pinShown = field.displayText(); });
     road.then([&] { return QFileInfo::exists(offer + QStringLiteral(".p7s")); });
     road.then([&] {
         if (!signing->lblResult->text().contains(QStringLiteral("Подписът е записан")))

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace roadtest {
@@ -63,6 +66,32 @@ template <typename T> T* modal(const char* objectName) {
     return window && window->objectName() == QLatin1String(objectName) && window->isVisible()
                ? qobject_cast<T*>(window)
                : nullptr;
+}
+
+// Types `pin` into the PIN dialog once it is shown and presses Enter. `typed` sees the field
+// holding the whole PIN, just before Enter.
+inline void enterPin(Road& road, const QString& pin,
+                     std::function<void(const QLineEdit&)> typed = {}) {
+    const auto field = std::make_shared<QPointer<QLineEdit>>();
+    road.then([field, pin] {
+        QWidget* dialog = modal<QWidget>("PinDialog");
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+            return false;
+        *field = dialog->findChild<QLineEdit*>(QStringLiteral("pin"));
+        EXPECT_FALSE(field->isNull());
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                 QString::number(dialog->winId()), QStringLiteral("type"),
+                 QStringLiteral("--delay"), QStringLiteral("50"), pin});
+        return !field->isNull();
+    });
+    road.then([field, pin, typed = std::move(typed)] {
+        if (field->isNull() || (*field)->text() != pin)
+            return false;
+        if (typed)
+            typed(**field);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        return true;
+    });
 }
 
 } // namespace roadtest

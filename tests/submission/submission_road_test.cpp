@@ -55,7 +55,6 @@ TEST(SubmissionRoad, ButtonCheckPinFolder) {
 
     sign::SigningDialog* choice = nullptr;
     submission::ContentsDialog* contents = nullptr;
-    QLineEdit* pin = nullptr;
     int pinsAsked = 0;
     QString opened;
     Road road;
@@ -97,25 +96,7 @@ TEST(SubmissionRoad, ButtonCheckPinFolder) {
         clickOn(*choice->btnSign);
         return true;
     });
-    road.then([&] {
-        QWidget* dialog = modal<QWidget>("PinDialog");
-        if (!dialog || !QTest::qWaitForWindowExposed(dialog))
-            return false;
-        ++pinsAsked;
-        pin = dialog->findChild<QLineEdit*>(QStringLiteral("pin"));
-        EXPECT_NE(pin, nullptr);
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                 QString::number(dialog->winId()), QStringLiteral("type"),
-                 QStringLiteral("--delay"), QStringLiteral("50"),
-                 QString::fromLatin1(SigningWorld::kPin)});
-        return pin != nullptr;
-    });
-    road.then([&] {
-        if (pin->text() != QLatin1String(SigningWorld::kPin))
-            return false;
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        return true;
-    });
+    enterPin(road, QString::fromLatin1(SigningWorld::kPin), [&](const QLineEdit&) { ++pinsAsked; });
     road.then([&] {
         // No second PIN dialog comes before the contents.
         if (modal<QWidget>("PinDialog") != nullptr)
