@@ -405,6 +405,10 @@ std::unique_ptr<Dataset> makeQryObosobeniPozicii(Connection& connection) {
                                      kPredlogenia, std::move(fields), lotsWithTotals(connection));
 }
 
+bool takesPart(const Dataset& lots) {
+    return !lots.fieldByName(QStringLiteral("PP2_TEXT")).isNull();
+}
+
 std::unique_ptr<Dataset> makeQryData(Connection& connection, const QStringList& only) {
     const auto calculated = [](const char* name, FieldType type, int size, const char* format) {
         return FieldDef(QString::fromLatin1(name), type, size, FieldKind::Calculated)

@@ -34,6 +34,8 @@ std::unique_ptr<Dataset> makeReportQrySpecs(Connection& connection);
 // The lots with the totals of their positions, _CENA, _OBSHTA_CENA, _OBSHT_BROI_POZICII and
 // _OFERIRANI_POZICII, each null when no position contributes, and the calculated _STATUS.
 std::unique_ptr<Dataset> makeQryObosobeniPozicii(Connection& connection);
+// Whether the bidder takes part in the lot `lots` stands on: its PP2_TEXT holds a mark.
+bool takesPart(const Dataset& lots);
 // The positions of the lot whose PRODUCT_CODE is the parameter MASTER_CODE (null or -1: none).
 // Given `only`, just those of its fields, for a reader that needs no others: the columns of the
 // rest, the memo among them, are then not read.

@@ -227,7 +227,7 @@ std::vector<Problem> offerProblems(const data::Dataset& qrySpecs, data::Connecti
     const std::unique_ptr<data::Dataset> positions = data::makeQryData(connection);
     lots->open();
     for (lots->first(); !lots->eof(); lots->next()) {
-        if (lots->fieldByName(QStringLiteral("PP2_TEXT")).isNull())
+        if (!data::takesPart(*lots))
             continue;
         Problem lot{
             Where::Lot, text(*lots, "CUSTOM_CODE"), value(*lots, "PRODUCT_CODE"), {}, {}, {}, {},

@@ -3,6 +3,7 @@
 
 #include "data/dataset.h"
 #include "data/number_format.h"
+#include "data/tender_datasets.h"
 #include "export/dMain.h"
 
 namespace offer {
@@ -42,7 +43,7 @@ void qryDataBeforePost(const data::Dataset& qryData, const data::Dataset& qrySpe
 }
 
 QString lotStatus(const data::Dataset& lots, const QLocale& regional) {
-    if (lots.fieldByName(QStringLiteral("PP2_TEXT")).isNull())
+    if (!data::takesPart(lots))
         return QStringLiteral("-");
     const qint64 positions = lots.fieldByName(QStringLiteral("_OBSHT_BROI_POZICII")).asInteger();
     const qint64 offered = lots.fieldByName(QStringLiteral("_OFERIRANI_POZICII")).asInteger();

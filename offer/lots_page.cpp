@@ -3,6 +3,7 @@
 
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/tender_datasets.h"
 #include "export/offer_export.h"
 #include "export/price_list.h"
 #include "offer/carry_workflow.h"
@@ -211,7 +212,7 @@ bool LotsPage::hasLot() const {
 }
 
 bool LotsPage::participating() const {
-    return hasLot() && !lots_.fieldByName(kParticipation).isNull();
+    return hasLot() && data::takesPart(lots_);
 }
 
 void LotsPage::RefreshPozicii() {

@@ -267,8 +267,7 @@ std::vector<NewLot> newLots(data::Connection& connection) {
     dataset->open();
     for (dataset->first(); !dataset->eof(); dataset->next())
         lots.push_back({dataset->fieldByName(kCustomCode).asString(),
-                        dataset->fieldByName(kProductCode).value(),
-                        !dataset->fieldByName(kParticipation).isNull()});
+                        dataset->fieldByName(kProductCode).value(), data::takesPart(*dataset)});
     return lots;
 }
 
@@ -899,10 +898,8 @@ Outcome OfferCarry::store(const Preview& preview, Replacements replacements) {
     lots->close();
     lots->open();
     for (const Place& lot : preview.lots)
-        outcome.lotsStored += lots->locate(kProductCode, lot.lotProductCode) &&
-                                      !lots->fieldByName(kParticipation).isNull()
-                                  ? 1
-                                  : 0;
+        outcome.lotsStored +=
+            lots->locate(kProductCode, lot.lotProductCode) && data::takesPart(*lots) ? 1 : 0;
     readPositionsBack(preview, replacements, postErrors, outcome);
     return outcome;
 }

@@ -377,8 +377,7 @@ Preview PriceImport::preview(const sheet::Table& table, const Progress& proceed)
         const data::Field& code = lots->fieldByName(kCustomCode);
         if (!code.isNull() && !lotsByCode.contains(code.asString()))
             lotsByCode.insert(code.asString(),
-                              {lots->fieldByName(kProductCode).value(),
-                               !lots->fieldByName(QStringLiteral("PP2_TEXT")).isNull()});
+                              {lots->fieldByName(kProductCode).value(), data::takesPart(*lots)});
     }
 
     const auto refuseRow = [&](int index, const QString& lot, const QString& position,

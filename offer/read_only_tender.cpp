@@ -6,10 +6,6 @@
 
 namespace offer {
 
-bool takesPart(const data::Dataset& lots) {
-    return !lots.fieldByName(QStringLiteral("PP2_TEXT")).isNull();
-}
-
 ReadOnlyTender::ReadOnlyTender(const QString& file, const QStringList& positionFields)
     : qrySpecs(data::makeQrySpecs(connection)),
       qryObosobeniPozicii(data::makeQryObosobeniPozicii(connection)),

@@ -12,9 +12,6 @@
 
 namespace offer {
 
-// Whether the bidder takes part in the lot the lots dataset `lots` stands on.
-bool takesPart(const data::Dataset& lots);
-
 // A tender file opened for reading only, with the main window's datasets and their rules, the
 // tender record and the lots open: how brx-offer and the submission read a tender. Given
 // `positionFields`, the positions have only those fields.

@@ -3,6 +3,7 @@
 
 #include "data/dataset.h"
 #include "data/output_file.h"
+#include "data/tender_datasets.h"
 #include "export/dMain.h"
 #include "export/offer_export.h"
 #include "offer/dataset_rules.h"
@@ -79,7 +80,7 @@ QString specsText(const offer::ReadOnlyTender& tender, const char* column) {
 std::vector<std::pair<BundleLot, QVariant>> lotsTakenPartIn(data::Dataset& all) {
     std::vector<std::pair<BundleLot, QVariant>> lots;
     for (all.first(); !all.eof(); all.next()) {
-        if (!offer::takesPart(all))
+        if (!data::takesPart(all))
             continue;
         BundleLot lot;
         lot.code = all.fieldByName(QStringLiteral("CUSTOM_CODE")).asString();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/brx_offer_cli.h"
 
+#include "data/tender_datasets.h"
 #include "tools/brx_offer_usage.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ TenderLot::TenderLot(const QString& file, const QString& lotCode, const QStringL
     if (!locateLot(lotCode))
         throw data::Error(QStringLiteral("Няма обособена позиция с номер %1.").arg(lotCode));
     // The lots page lists no positions of a lot the bidder does not take part in.
-    if (!offer::takesPart(lots()))
+    if (!data::takesPart(lots()))
         throw data::Error(
             QStringLiteral("Не участвате в обособена позиция №%1: няма оферта за нея.")
                 .arg(lotCode));
