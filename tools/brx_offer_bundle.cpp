@@ -39,14 +39,12 @@ public:
 int bundleCommand(const QStringList& arguments) {
     QStringList args = arguments;
     const QString output = takeOption(args, QStringLiteral("-o"));
-    const QString tokenUrl = takeOption(args, QStringLiteral("--token"));
-    const QString keyFile = takeOption(args, QStringLiteral("--p12"));
-    const QString pinFile = takeOption(args, QStringLiteral("--pin-file"));
+    const KeyOptions keyOptions = takeKeyOptions(args);
     const bool unsignedBundle = args.removeAll(QStringLiteral("--unsigned")) > 0;
     refuseUnknownOptions(args);
     if (args.size() != 1)
         throw UsageError{QStringLiteral("очаква се само FILE.mdb")};
-    if (unsignedBundle && !(tokenUrl.isEmpty() && keyFile.isEmpty() && pinFile.isEmpty()))
+    if (unsignedBundle && !keyOptions.empty())
         throw UsageError{QStringLiteral("--unsigned не върви с --token, --p12 и --pin-file")};
 
     std::signal(SIGINT, interrupt);
@@ -55,7 +53,7 @@ int bundleCommand(const QStringList& arguments) {
     submission::KeyOpener openKey;
     if (!unsignedBundle)
         openKey = [&] {
-            std::unique_ptr<sign::SigningKey> key = openSigningKey(tokenUrl, keyFile, pinFile);
+            std::unique_ptr<sign::SigningKey> key = openSigningKey(keyOptions);
             if (!key)
                 throw submission::Stopped();
             return key;

@@ -16,13 +16,11 @@ namespace {
 
 int signCommand(const QStringList& arguments) {
     QStringList args = arguments;
-    const QString tokenUrl = takeOption(args, QStringLiteral("--token"));
-    const QString keyFile = takeOption(args, QStringLiteral("--p12"));
-    const QString pinFile = takeOption(args, QStringLiteral("--pin-file"));
+    const KeyOptions keyOptions = takeKeyOptions(args);
     refuseUnknownOptions(args);
     if (args.size() != 1)
         throw UsageError{QStringLiteral("очаква се един FILE за подписване")};
-    const std::unique_ptr<sign::SigningKey> key = openSigningKey(tokenUrl, keyFile, pinFile);
+    const std::unique_ptr<sign::SigningKey> key = openSigningKey(keyOptions);
     if (!key)
         return 1;
     print(stdout, sign::signFile(*key, args[0]));

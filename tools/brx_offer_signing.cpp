@@ -91,11 +91,19 @@ void refuseUnknownOptions(const QStringList& positional) {
             throw UsageError{QStringLiteral("непозната опция: ") + arg};
 }
 
-std::unique_ptr<sign::SigningKey> openSigningKey(const QString& tokenUrl, const QString& keyFile,
-                                                 const QString& pinFile) {
-    if (!tokenUrl.isEmpty() && !keyFile.isEmpty())
+KeyOptions takeKeyOptions(QStringList& args) {
+    KeyOptions options;
+    options.tokenUrl = takeOption(args, QStringLiteral("--token"));
+    options.keyFile = takeOption(args, QStringLiteral("--p12"));
+    options.pinFile = takeOption(args, QStringLiteral("--pin-file"));
+    if (!options.tokenUrl.isEmpty() && !options.keyFile.isEmpty())
         throw UsageError{QStringLiteral("--token и --p12 не вървят заедно")};
-    const sign::PinSource pin = pinFrom(pinFile);
+    return options;
+}
+
+std::unique_ptr<sign::SigningKey> openSigningKey(const KeyOptions& options) {
+    const QString& keyFile = options.keyFile;
+    const sign::PinSource pin = pinFrom(options.pinFile);
     std::unique_ptr<sign::SigningKey> key;
     if (!keyFile.isEmpty()) {
         std::optional<QByteArray> password = pin(QStringLiteral("Парола за „%1“:").arg(keyFile));
@@ -105,7 +113,7 @@ std::unique_ptr<sign::SigningKey> openSigningKey(const QString& tokenUrl, const 
         password->fill('\0');
         print(stderr, sign::certificateText(key->certificate()));
     } else {
-        const sign::TokenCertificate certificate = chosenTokenCertificate(tokenUrl);
+        const sign::TokenCertificate certificate = chosenTokenCertificate(options.tokenUrl);
         print(stderr, sign::certificateText(certificate.certificate));
         // Refused before the PIN is asked: a certificate that cannot sign costs no try.
         if (const QString refusal =

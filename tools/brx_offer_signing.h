@@ -19,12 +19,24 @@ QString takeOption(QStringList& args, const QString& option);
 // Refuses, as a usage error, any option left among `positional`.
 void refuseUnknownOptions(const QStringList& positional);
 
+// Where the key to sign with is: --token URL or --p12 FILE, and --pin-file F.
+struct KeyOptions {
+    QString tokenUrl;
+    QString keyFile;
+    QString pinFile;
+
+    bool empty() const { return tokenUrl.isEmpty() && keyFile.isEmpty() && pinFile.isEmpty(); }
+};
+
+// Takes the key's options out of `args`, refusing --token and --p12 together as a usage error
+// before anything is read.
+KeyOptions takeKeyOptions(QStringList& args);
+
 // The key to sign with: of the .p12/.pfx file `keyFile`, or of the one certificate on the tokens
 // `tokenUrl` matches (all tokens present without it), the certificate shown on standard error.
 // The PIN or password comes from the first line of `pinFile`, or is typed on the terminal
 // without being shown, once. A token's certificate that cannot sign is refused before the PIN
 // is asked. Nothing when the bidder typed nothing.
-std::unique_ptr<sign::SigningKey> openSigningKey(const QString& tokenUrl, const QString& keyFile,
-                                                 const QString& pinFile);
+std::unique_ptr<sign::SigningKey> openSigningKey(const KeyOptions& options);
 
 } // namespace brxoffer
