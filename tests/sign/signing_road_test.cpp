@@ -137,10 +137,3 @@ TEST(SigningRoad, ButtonTokenCertificatePinDialogSignature) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    signtest::SigningWorld::get();
-    return RUN_ALL_TESTS();
-}

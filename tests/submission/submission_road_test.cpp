@@ -133,10 +133,3 @@ TEST(SubmissionRoad, ButtonCheckPinFolder) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    signtest::SigningWorld::get();
-    return RUN_ALL_TESTS();
-}
