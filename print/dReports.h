@@ -45,7 +45,7 @@ public:
 
     // Where a printed offer goes once its pages are prepared: unless set, to the preview, from
     // which the bidder prints or exports it. brx-offer sends it to a PDF file instead.
-    using Output = std::function<void(const report::Report& prepared)>;
+    using Output = std::function<void(report::Report& prepared)>;
     void setOutput(Output output) { output_ = std::move(output); }
 
     report::Report rptObshtestvenaPorachkaCenova;

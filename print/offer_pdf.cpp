@@ -16,16 +16,16 @@ OfferPdf::OfferPdf(data::Connection& connection, const OfferSources& sources, Di
     reports_.DataModuleCreate();
 }
 
-void OfferPdf::write(int offerType, const QString& path) {
+std::vector<report::PreparedPage> OfferPdf::prepare(int offerType) {
     checkOffer(sources_.qrySpecs, sources_.qryObosobeniPozicii);
     refuseUntypableValues(sources_, QLocale::system().decimalPoint(), OfferOutput::Print);
-    bool written = false;
-    reports_.setOutput([&](const report::Report& offer) {
-        if (const QString moved = offer.exportPdf(path); !moved.isEmpty())
-            dialogs_.warning(data::staleSignatureNotice(path, moved));
-        written = true;
-    });
+    std::vector<report::PreparedPage> pages;
+    reports_.setOutput([&](report::Report& offer) { pages = offer.takePages(); });
     reports_.PrintOffer(offerType);
-    if (!written)
-        throw data::Error(QStringLiteral("Печатната оферта не е записана в „%1“.").arg(path));
+    return pages;
+}
+
+void OfferPdf::write(int offerType, const QString& path) {
+    if (const QString moved = report::writePdf(prepare(offerType), path); !moved.isEmpty())
+        dialogs_.warning(data::staleSignatureNotice(path, moved));
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class Dialogs;
 namespace data {
 class Connection;
@@ -21,9 +23,11 @@ public:
     OfferPdf(data::Connection& connection, const OfferSources& sources, Dialogs& dialogs);
 
     // Checks the lot the sources stand on as printing does (throwing data::Error with the first
-    // refusal) and writes its printed offer of `offerType` to `path`, replacing a file there only
-    // once the new one is complete. A signature beside an earlier file is moved aside with a
-    // warning through the dialogs. Throws report::Error when the file cannot be written.
+    // refusal) and lays out its printed offer of `offerType`: the pages report::writePdf writes.
+    std::vector<report::PreparedPage> prepare(int offerType);
+    // Prepares the printed offer and writes it to `path`, replacing a file there only once the
+    // new one is complete. A signature beside an earlier file is moved aside with a warning
+    // through the dialogs. Throws report::Error when the file cannot be written.
     void write(int offerType, const QString& path);
 
 private:

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QDialog;
@@ -39,6 +40,8 @@ public:
     // stopped the layout (see layOutReport).
     bool prepareReport(const LayoutProgress& proceed = {});
     const std::vector<PreparedPage>& pages() const { return pages_; }
+    // The prepared pages handed over, none left here.
+    std::vector<PreparedPage> takePages() { return std::exchange(pages_, {}); }
 
     // Prepares the pages and hands a modal preview of them to `show`, which returns when the
     // preview has been closed; shows nothing when `proceed` stopped the layout.

@@ -12,6 +12,7 @@
 #include "sign/signing_key.h"
 #include "sign/verification.h"
 #include "submission/offer_readback.h"
+#include "submission/pdf_painters.h"
 #include "ui/dialogs.h"
 
 #include <QCryptographicHash>
@@ -19,11 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace submission {
@@ -222,7 +225,8 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
     ::chmod(QFile::encodeName(building.path()).constData(), 0777 & ~mask);
     const QDir folder(building.path());
 
-    // Per lot: four files written, two read back, and four signed and their signatures verified.
+    // Per lot: four files written and two read back; then each of the four signed and its
+    // signature verified.
     const int perLot = key ? 14 : 6;
     const int total = int(lots.size()) * perLot + 1;
     int done = 0;
@@ -231,33 +235,41 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
             throw Stopped();
     };
 
+    // Every file in the order it is listed; a printed offer with the end of its painting.
+    struct Written {
+        QString name;
+        std::future<void> painted;
+    };
+    std::vector<Written> written;
+    // Declared after the folder being built, so that the painters have stopped before it is
+    // removed. Laying the pages out, which reads the tender, is about a quarter of the work of a
+    // printed offer: beyond three painters the layout is what they would wait for.
+    PdfPainters painters(std::clamp(QThread::idealThreadCount(), 1, 3));
     const OfferSources sources = tender.sources();
     OfferPdf printed(tender.connection, sources, dialogs);
     for (const auto& [lot, productCode] : lots) {
         tender.qryObosobeniPozicii->locate(QStringLiteral("PRODUCT_CODE"), productCode);
         tender.openLotPositions();
         bundle.lots.push_back(lot);
-        // The lot's files in the order they are listed, each with the offer type of an offer
-        // file, NoOfferType for a printed offer.
-        std::vector<std::pair<QString, int>> written;
+        QStringList offerFiles;
         for (const int offerType : {PriceOffer, TechnicalOffer}) {
             const QString name = OfferExport::proposedFileName(offerType, bundle.company, lot.code);
             step(QStringLiteral("Записване на %1").arg(name));
             FileAnswers answers(dialogs, offerType, folder.filePath(name));
             if (OfferExport(answers).ExportXML(sources).isEmpty())
                 throw data::Error(answers.failure() + kStoppedHere);
-            written.emplace_back(name, offerType);
+            written.push_back({name, {}});
+            offerFiles << name;
         }
         for (const int offerType : {PriceOffer, TechnicalOffer}) {
             const QString name =
                 OfferExport::proposedPrintName(offerType, bundle.company, lot.code);
             step(QStringLiteral("Записване на %1").arg(name));
-            printed.write(offerType, folder.filePath(name));
-            written.emplace_back(name, NoOfferType);
+            written.push_back(
+                {name, painters.paint(printed.prepare(offerType), folder.filePath(name))});
         }
-        for (const auto& [name, offerType] : written) {
-            if (offerType == NoOfferType)
-                continue;
+        for (const int offerType : {PriceOffer, TechnicalOffer}) {
+            const QString& name = offerFiles[offerType == PriceOffer ? 0 : 1];
             step(QStringLiteral("Сверяване на %1 с файла на търга").arg(name));
             const QString difference =
                 offerFileDifference(folder.filePath(name), tenderFile, productCode, offerType);
@@ -267,22 +279,25 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
                         .arg(name, difference) +
                     kStoppedHere);
         }
-        for (const auto& file : written) {
-            const QString path = folder.filePath(file.first);
-            bundle.files.push_back(listed(path));
-            if (!key)
-                continue;
-            step(QStringLiteral("Подписване на %1").arg(file.first));
-            const QString signature = sign::signFile(*key, path);
-            step(QStringLiteral("Проверка на подписа на %1").arg(file.first));
-            const sign::Verification verification = sign::verifyFile(path, signature);
-            if (!verification.contentIntact || !verification.certificateBound ||
-                !verification.signerProblem.isEmpty())
-                throw data::Error(QStringLiteral("Подписът на „%1“ не се потвърждава:\n%2")
-                                      .arg(file.first, verification.text()) +
-                                  kStoppedHere);
-            bundle.files.push_back(listed(signature));
-        }
+    }
+
+    for (Written& file : written) {
+        if (file.painted.valid())
+            file.painted.get();
+        const QString path = folder.filePath(file.name);
+        bundle.files.push_back(listed(path));
+        if (!key)
+            continue;
+        step(QStringLiteral("Подписване на %1").arg(file.name));
+        const QString signature = sign::signFile(*key, path);
+        step(QStringLiteral("Проверка на подписа на %1").arg(file.name));
+        const sign::Verification verification = sign::verifyFile(path, signature);
+        if (!verification.contentIntact || !verification.certificateBound ||
+            !verification.signerProblem.isEmpty())
+            throw data::Error(QStringLiteral("Подписът на „%1“ не се потвърждава:\n%2")
+                                  .arg(file.name, verification.text()) +
+                              kStoppedHere);
+        bundle.files.push_back(listed(signature));
     }
 
     step(QStringLiteral("Записване на %1").arg(contentsFileName()));

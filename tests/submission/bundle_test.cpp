@@ -255,7 +255,8 @@ TEST_F(BundleTest, AStopAtAnyPointLeavesNoFolder) {
         {"failure writing the first file", Stop::Failure, 0},
         {"failure signing in the second lot", Stop::Failure, 22},
         {"cancel at the second file", Stop::Cancel, 1},
-        {"cancel while signing", Stop::Cancel, 7},
+        {"cancel with the first lot's printed offers being painted", Stop::Cancel, 8},
+        {"cancel while signing", Stop::Cancel, 13},
         {"cancel at the very end", Stop::Cancel, -1},
     };
     const QString file = write(threeLots());
