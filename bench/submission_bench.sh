@@ -98,8 +98,10 @@ Written by \`bench/submission_bench.sh\` on $(date -u +%Y-%m-%d) (commit $(git r
 | \`brx-offer bundle --unsigned\` | $(m bundle) s | $(m bundle.cpu) s |
 | the $((lots * 4)) separate commands | $(m separate) s | $(m separate.cpu) s |
 
-bundle / separate commands: **$wall_ratio** in wall time (goal: at most 0.5), **$cpu_ratio** in
-processor time.
+bundle / separate commands: **$wall_ratio** in wall time, the bidder's wait (goal: at most 0.5);
+**$cpu_ratio** in processor time. The bundle paints and compresses the printed offers, most of
+its work and the same work as the separate commands do, on up to three threads while it reads
+the next lot; what it saves in processor time is the start of $((lots * 4)) programs.
 <!-- submission_bench.sh: end -->
 REPORT
 )
