@@ -251,7 +251,7 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
         tender.qryObosobeniPozicii->locate(QStringLiteral("PRODUCT_CODE"), productCode);
         tender.openLotPositions();
         bundle.lots.push_back(lot);
-        QStringList offerFiles;
+        std::vector<std::pair<QString, int>> offerFiles;
         for (const int offerType : {PriceOffer, TechnicalOffer}) {
             const QString name = OfferExport::proposedFileName(offerType, bundle.company, lot.code);
             step(QStringLiteral("Записване на %1").arg(name));
@@ -259,7 +259,7 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
             if (OfferExport(answers).ExportXML(sources).isEmpty())
                 throw data::Error(answers.failure() + kStoppedHere);
             written.push_back({name, {}});
-            offerFiles << name;
+            offerFiles.emplace_back(name, offerType);
         }
         for (const int offerType : {PriceOffer, TechnicalOffer}) {
             const QString name =
@@ -268,8 +268,7 @@ Bundle makeBundle(const QString& tenderFile, const QString& parentFolder, Dialog
             written.push_back(
                 {name, painters.paint(printed.prepare(offerType), folder.filePath(name))});
         }
-        for (const int offerType : {PriceOffer, TechnicalOffer}) {
-            const QString& name = offerFiles[offerType == PriceOffer ? 0 : 1];
+        for (const auto& [name, offerType] : offerFiles) {
             step(QStringLiteral("Сверяване на %1 с файла на търга").arg(name));
             const QString difference =
                 offerFileDifference(folder.filePath(name), tenderFile, productCode, offerType);

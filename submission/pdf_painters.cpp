@@ -7,8 +7,8 @@
 
 namespace submission {
 
-PdfPainters::PdfPainters(int threads) : waitingLimit_(std::size_t(std::max(1, threads))) {
-    for (std::size_t i = 0; i < waitingLimit_; ++i)
+PdfPainters::PdfPainters(int threads) {
+    for (int i = 0; i < std::max(1, threads); ++i)
         threads_.emplace_back([this] { work(); });
 }
 
@@ -25,7 +25,7 @@ PdfPainters::~PdfPainters() {
 
 std::future<void> PdfPainters::paint(std::vector<report::PreparedPage> pages, QString path) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return jobs_.size() < waitingLimit_; });
+    changed_.wait(lock, [this] { return jobs_.size() < threads_.size(); });
     jobs_.push_back({std::move(pages), std::move(path), {}});
     std::future<void> done = jobs_.back().done.get_future();
     lock.unlock();

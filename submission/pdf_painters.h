@@ -45,7 +45,6 @@ private:
     std::condition_variable changed_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
-    std::size_t waitingLimit_;
     std::vector<std::thread> threads_;
 };
 
